@@ -1,0 +1,291 @@
+#include "orva.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSerialPort>
+
+#include "logitemdelegate.h"
+
+namespace {
+
+const char *const appName = "ORVA-Setup";
+const char *const appVersion = "1.0";
+const char *const authorship = "(C) 2026 The ORVA-Setup contributors";
+
+constexpr int writeTimeoutMs = 1000;
+constexpr int replyTimeoutMs = 1000;
+constexpr int quietMs = 100;
+// A device that never falls silent must not hold the window for ever.
+constexpr int maxReplyMs = 1000;
+constexpr int maxReplyBytes = 64 * 1024;
+
+QString title()
+{
+    return QString::fromLatin1(appName);
+}
+
+// The area the window is centred on: the primary screen, or the whole
+// virtual desktop where the system joins several monitors into one.
+QSize desktopSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize();
+    return screen->virtualSiblings().size() > 1 ? screen->virtualSize() : screen->size();
+}
+
+} // namespace
+
+QPoint centredPosition(const QSize &screen, const QSize &window)
+{
+    return QRect(QPoint(), screen).center() - QRect(QPoint(), window).center();
+}
+
+bool loadTranslation(QTranslator &translator, const QString &localeName, const QString &directory)
+{
+    if (localeName.startsWith(QLatin1String("en_")))
+        return false;
+    return translator.load(QLatin1String("orva-") + localeName, directory, QString(), QString());
+}
+
+orva::orva(QWidget *parent)
+    : orva(availableSerialPorts(), parent)
+{
+}
+
+orva::orva(const SerialPortList &ports, QWidget *parent)
+    : QMainWindow(parent)
+{
+    if (loadTranslation(appTranslator, QLocale::system().name(),
+                        QCoreApplication::applicationDirPath() + QLatin1String("/lng")))
+        QCoreApplication::installTranslator(&appTranslator);
+
+    setupUi(this);
+    listWidget->setItemDelegate(new LogItemDelegate(listWidget));
+
+    log(QStringLiteral("%1 V%2 - ").arg(title()).arg(QLatin1String(appVersion))
+        + QLatin1String(authorship));
+
+    portCount = ports.size();
+    if (portCount == 0) {
+        QMessageBox::critical(this, title(),
+                              tr("No serial port detected!\n\nPlease check connection and try again..."),
+                              QMessageBox::Ok);
+        return;
+    }
+    for (const SerialPortEntry &port : ports) {
+        comboBox_port->addItem(port.name, port.systemLocation);
+        if (port.manufacturer == QLatin1String("FTDI"))
+            comboBox_port->setCurrentText(port.name);
+    }
+    comboBox_port->model()->sort(0, Qt::AscendingOrder);
+
+    move(centredPosition(desktopSize(), size()));
+}
+
+orva::~orva() = default;
+
+QString orva::toFormatedHex(QByteArray str_i)
+{
+    return Orva::toFormatedHex(str_i);
+}
+
+void orva::log(QString message)
+{
+    listWidget->insertItem(listWidget->count(), message);
+    listWidget->scrollToBottom();
+}
+
+bool orva::sendCMD(int cmd)
+{
+    const QScopedValueRollback<int> exchange(runningExchanges, runningExchanges + 1);
+
+    ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
+    log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
+
+    // A late chunk of an earlier reply must not be taken for this one.
+    serialPort->clear(QSerialPort::Input);
+    serialPort->write(ioBuffer);
+    if (!serialPort->waitForBytesWritten(writeTimeoutMs)) {
+        log(tr("Timeout writing data!"));
+        return false;
+    }
+
+    QCoreApplication::processEvents();
+
+    // The event pass may already have read the start of the reply.
+    if (serialPort->bytesAvailable() == 0 && !serialPort->waitForReadyRead(replyTimeoutMs)) {
+        log(tr("Timeout reading data!"));
+        return false;
+    }
+    ioBuffer = serialPort->read(maxReplyBytes);
+    QElapsedTimer collecting;
+    collecting.start();
+    while (ioBuffer.size() < maxReplyBytes && !collecting.hasExpired(maxReplyMs)
+           && serialPort->waitForReadyRead(quietMs))
+        ioBuffer += serialPort->read(maxReplyBytes - ioBuffer.size());
+
+    log(QStringLiteral("< %1").arg(toFormatedHex(ioBuffer)));
+    if (cmd == Orva::GET_CFG)
+        applyConfigReply();
+    return true;
+}
+
+Orva::Config orva::configFromControls() const
+{
+    Orva::Config config;
+    const int program = comboBox_program->currentIndex();
+    const int colorOrder = comboBox_color->currentIndex();
+    config.program = program >= 0 ? program : deviceConfig.program;
+    config.red = fixedColor.red();
+    config.green = fixedColor.green();
+    config.blue = fixedColor.blue();
+    config.brightness = spinBox_brightness->value();
+    config.speed = spinBox_speed->value();
+    config.colorOrder = colorOrder >= 0 ? colorOrder : deviceConfig.colorOrder;
+    config.leds = spinBox_led->value();
+    return config;
+}
+
+void orva::applyConfigReply()
+{
+    Orva::Config config;
+    if (!Orva::decodeConfigReply(ioBuffer, &config)) {
+        log(tr("Configuration reply incomplete: %1 of %2 bytes received.")
+                    .arg(ioBuffer.size())
+                    .arg(Orva::configReplySize));
+        return;
+    }
+    deviceConfig = config;
+
+    loadingConfig = true;
+    comboBox_program->setCurrentIndex(config.program);
+    loadingConfig = false;
+    fixedColor.setRed(config.red);
+    fixedColor.setGreen(config.green);
+    fixedColor.setBlue(config.blue);
+    spinBox_brightness->setValue(config.brightness);
+    spinBox_speed->setValue(config.speed);
+    comboBox_color->setCurrentIndex(config.colorOrder);
+    spinBox_led->setValue(config.leds);
+}
+
+void orva::setConnectedState(bool connected)
+{
+    comboBox_port->setEnabled(!connected);
+    comboBox_speed->setEnabled(!connected);
+    comboBox_program->setEnabled(connected);
+    comboBox_color->setEnabled(connected);
+    spinBox_brightness->setEnabled(connected);
+    spinBox_speed->setEnabled(connected);
+    spinBox_led->setEnabled(connected);
+    pushButton_connect->setText(connected ? tr("Disconnect") : tr("Connect"));
+    pushButton_test->setEnabled(connected);
+    pushButton_save->setEnabled(connected);
+    pushButton_run->setEnabled(connected);
+}
+
+// Port objects of earlier attempts are closed; they may be deleted only when
+// no exchange further up the stack still holds on to one.
+void orva::releaseEarlierPorts()
+{
+    if (runningExchanges > 0)
+        return;
+    qDeleteAll(findChildren<QSerialPort *>(QString(), Qt::FindDirectChildrenOnly));
+    serialPort = nullptr;
+}
+
+void orva::on_pushButton_connect_clicked(bool checked)
+{
+    if (!checked) {
+        log(tr("\nDisconnected from ORVA."));
+        setConnectedState(false);
+        serialPort->close();
+        return;
+    }
+
+    releaseEarlierPorts();
+    serialPort = new QSerialPort(comboBox_port->currentText(), this);
+    const QString location = comboBox_port->currentData().toString();
+    if (!serialPort->open(QIODevice::ReadWrite)) {
+        log(tr("\nCould not connect to ORVA @ %1: %2!").arg(location).arg(serialPort->errorString()));
+        pushButton_connect->setChecked(false);
+        return;
+    }
+    serialPort->clear(QSerialPort::AllDirections);
+    serialPort->setBaudRate(comboBox_speed->currentText().toInt(), QSerialPort::AllDirections);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    const qint32 baudRate = serialPort->baudRate(QSerialPort::AllDirections);
+
+    log(tr("\nConnected to ORVA @ %1 with %2 baud.").arg(location).arg(baudRate));
+    setConnectedState(true);
+    sendOrWarn(Orva::GET_CFG, tr("ORVA-Command \"GET_CFG\" failed!"));
+}
+
+void orva::sendOrWarn(int cmd, const QString &failure)
+{
+    if (!sendCMD(cmd))
+        QMessageBox::warning(this, title(), failure, QMessageBox::Ok);
+}
+
+void orva::on_pushButton_test_clicked()
+{
+    sendOrWarn(Orva::SET_CFG, tr("ORVA-Command \"SET_CFG\" failed!"));
+}
+
+void orva::on_pushButton_save_clicked()
+{
+    sendOrWarn(Orva::SET_EPM, tr("ORVA-Command \"SET_EPM\" failed!"));
+}
+
+void orva::on_pushButton_run_clicked()
+{
+    sendOrWarn(Orva::GET_EPM, tr("ORVA-Command \"GET_EPM\" failed!"));
+}
+
+void orva::on_comboBox_program_activated(int index)
+{
+    if (index != 1 || loadingConfig)
+        return;
+    const QColor chosen = QColorDialog::getColor(fixedColor, this, QString());
+    // Cancel gives an invalid colour: keep the one the user had.
+    if (chosen.isValid())
+        fixedColor = chosen;
+}
+
+void orva::keyPressEvent(QKeyEvent *ke)
+{
+    switch (ke->key()) {
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_F1:
+        QMessageBox::information(this, title(),
+                                 tr("Version\t: %1\nLanguage\t: %2\nContact\t: %3")
+                                         .arg(QLatin1String(appVersion))
+                                         .arg(QLocale::system().name())
+                                         .arg(QStringLiteral(ORVA_CONTACT)),
+                                 QMessageBox::Ok);
+        break;
+    default:
+        break;
+    }
+    QMainWindow::keyPressEvent(ke);
+}
+
+void orva::closeEvent(QCloseEvent *ce)
+{
+    if (pushButton_connect->isChecked())
+        on_pushButton_connect_clicked(false);
+    ce->accept();
+}

@@ -1,0 +1,66 @@
+#ifndef ORVA_H
+#define ORVA_H
+
+#include <QByteArray>
+#include <QColor>
+#include <QMainWindow>
+#include <QTranslator>
+
+#include "orvaprotocol.h"
+#include "serialports.h"
+#include "ui_orva.h"
+
+class QSerialPort;
+
+class orva : public QMainWindow, private Ui::orva
+{
+    Q_OBJECT
+
+public:
+    explicit orva(QWidget *parent = nullptr);
+    // Takes the given port list instead of asking the system.
+    explicit orva(const SerialPortList &ports, QWidget *parent = nullptr);
+    ~orva() override;
+
+    int portCount = 0;
+
+private:
+    bool loadingConfig = false;
+    QTranslator appTranslator;
+    QSerialPort *serialPort = nullptr;
+    QByteArray ioBuffer;
+    QColor fixedColor;
+
+    // The record of the last applied GET_CFG reply: a program or colour order
+    // that no entry of its combo box stands for goes back to the device as it came.
+    Orva::Config deviceConfig;
+    // Exchanges under way; a port object is released only when this is 0.
+    int runningExchanges = 0;
+
+    Orva::Config configFromControls() const;
+    void applyConfigReply();
+    void setConnectedState(bool connected);
+    void releaseEarlierPorts();
+    void sendOrWarn(int cmd, const QString &failure);
+
+private slots:
+    QString toFormatedHex(QByteArray str_i);
+    void log(QString message);
+    bool sendCMD(int cmd);
+    void on_pushButton_connect_clicked(bool checked);
+    void on_pushButton_test_clicked();
+    void on_pushButton_save_clicked();
+    void on_pushButton_run_clicked();
+    void on_comboBox_program_activated(int index);
+    void keyPressEvent(QKeyEvent *ke) override;
+    void closeEvent(QCloseEvent *ce) override;
+};
+
+// Where a window of `window` size goes to sit in the middle of `screen`.
+QPoint centredPosition(const QSize &screen, const QSize &window);
+
+// Loads the translation for `localeName` from `directory`, unless the locale
+// is an English one ("en_" prefix). True when a translation was loaded.
+bool loadTranslation(QTranslator &translator, const QString &localeName, const QString &directory);
+
+#endif // ORVA_H

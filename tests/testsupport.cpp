@@ -1,0 +1,131 @@
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+VirtualDevice::VirtualDevice(const QStringList &arguments)
+{
+    m_process.setProgram(QStringLiteral(ORVA_SIM_PATH));
+    m_process.setArguments(arguments);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return;
+    readLines(5000);
+    if (!m_lines.isEmpty() && m_lines.first().startsWith(QLatin1Char('/')))
+        m_path = m_lines.takeFirst();
+}
+
+VirtualDevice::~VirtualDevice()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+void VirtualDevice::readLines(int timeoutMs)
+{
+    if (m_process.bytesAvailable() == 0)
+        m_process.waitForReadyRead(timeoutMs);
+    m_partial += m_process.readAll();
+    int end;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_partial.left(end));
+        m_partial.remove(0, end + 1);
+        if (line.startsWith(QLatin1String("> ")))
+            m_frames.append(line.mid(2));
+        m_lines.append(line);
+    }
+}
+
+QString VirtualDevice::waitForLine(const QString &prefix, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        while (!m_lines.isEmpty()) {
+            const QString line = m_lines.takeFirst();
+            if (line.startsWith(prefix))
+                return line;
+        }
+        if (timer.hasExpired(timeoutMs) || m_process.state() != QProcess::Running)
+            return QString();
+        readLines(50);
+    }
+}
+
+bool VirtualDevice::command(const QString &line)
+{
+    m_process.write(line.toUtf8() + '\n');
+    m_process.waitForBytesWritten(1000);
+    return waitForLine(QStringLiteral("ok")) == QLatin1String("ok");
+}
+
+QStringList VirtualDevice::frames()
+{
+    readLines(0);
+    return m_frames;
+}
+
+QStringList VirtualDevice::waitForFrames(int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    readLines(0);
+    while (m_frames.size() < count && !timer.hasExpired(timeoutMs))
+        readLines(50);
+    return m_frames;
+}
+
+ModalAnswerer::ModalAnswerer()
+{
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::answer);
+    m_timer.start(20);
+}
+
+QStringList ModalAnswerer::texts() const
+{
+    QStringList texts;
+    for (const Seen &seen : m_seen)
+        texts.append(seen.text);
+    return texts;
+}
+
+void ModalAnswerer::answer()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    Seen seen;
+    seen.className = QString::fromLatin1(modal->metaObject()->className());
+    seen.title = modal->windowTitle();
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        seen.text = box->text();
+        seen.buttonCount = box->buttons().size();
+        m_seen.append(seen);
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    } else if (auto *dialog = qobject_cast<QColorDialog *>(modal)) {
+        seen.initialColor = dialog->currentColor();
+        m_seen.append(seen);
+        if (m_colorAnswer.isValid()) {
+            dialog->setCurrentColor(m_colorAnswer);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    }
+}
+
+QStringList logEntries(const QWidget *window)
+{
+    QStringList entries;
+    const auto *list = window->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    for (int row = 0; list && row < list->count(); ++row)
+        entries.append(list->item(row)->text());
+    return entries;
+}

@@ -1,0 +1,100 @@
+#include <QtTest>
+
+#include "serialports.h"
+
+// The program itself, started on a display: without any serial port it shows
+// one error box, never its window, and ends with exit code 0 after OK.
+class tst_Entry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void noPortsShowsOneBoxAndExitsWithZero();
+
+private:
+    QStringList visibleWindows(const QString &name);
+
+    QString m_program;
+    QStringList m_arguments;
+    QProcess m_display;
+    QString m_displayName;
+};
+
+static QString tool(const char *name)
+{
+    return QStandardPaths::findExecutable(QLatin1String(name));
+}
+
+void tst_Entry::initTestCase()
+{
+    if (tool("Xvfb").isEmpty() || tool("xdotool").isEmpty())
+        QSKIP("needs Xvfb and xdotool");
+    qunsetenv("ORVA_EXTRA_PORTS");
+    m_program = QCoreApplication::applicationDirPath() + "/orva-setup";
+    if (!availableSerialPorts().isEmpty()) {
+        // Hide the machine's ports from the program: an empty tty class in a
+        // mount namespace of its own (needs root, as in CI).
+        if (tool("unshare").isEmpty() || QProcess::execute(tool("unshare"), { "-m", "true" }) != 0)
+            QSKIP("this machine has serial ports and they cannot be hidden from the program");
+        m_arguments = QStringList{ "-m", "sh", "-c", "mount -t tmpfs none /sys/class/tty && exec \"$0\"",
+                                   m_program };
+        m_program = tool("unshare");
+    }
+
+    // A display of our own; -displayfd tells which number it took.
+    m_display.start(tool("Xvfb"), { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
+    QVERIFY(m_display.waitForStarted());
+    QVERIFY(m_display.waitForReadyRead(10000));
+    m_displayName = ":" + QString::fromLatin1(m_display.readLine()).trimmed();
+    QVERIFY(m_displayName.size() > 1);
+}
+
+void tst_Entry::cleanupTestCase()
+{
+    m_display.terminate();
+    m_display.waitForFinished();
+}
+
+QStringList tst_Entry::visibleWindows(const QString &name)
+{
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_displayName);
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(tool("xdotool"), { "search", "--onlyvisible", "--name", "^" + name + "$" });
+    xdotool.waitForFinished();
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+void tst_Entry::noPortsShowsOneBoxAndExitsWithZero()
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_displayName);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("ORVA_EXTRA_PORTS");
+    app.setProcessEnvironment(env);
+    app.start(m_program, m_arguments);
+    QVERIFY(app.waitForStarted());
+
+    QStringList windows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = visibleWindows("ORVA-Setup")).isEmpty(), 10000);
+    QTest::qWait(300); // a main window shown by mistake would be up by now
+    windows = visibleWindows("ORVA-Setup");
+    QCOMPARE(windows.size(), 1); // the box, titled like the program
+
+    QProcess key;
+    QProcessEnvironment keyEnv = env;
+    key.setProcessEnvironment(keyEnv);
+    key.start(tool("xdotool"), { "key", "--window", windows.first(), "Return" });
+    QVERIFY(key.waitForFinished());
+
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Entry)
+#include "tst_entry.moc"

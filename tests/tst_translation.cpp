@@ -1,0 +1,111 @@
+#include <QtTest>
+#include <QtWidgets>
+
+#include "orva.h"
+#include "testsupport.h"
+
+// Translation lookup, and the window under the locale this process runs in
+// (the test is run once under de_DE and once under en_US).
+class tst_Translation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void lookup_data();
+    void lookup();
+    void windowFollowsLocale();
+
+private:
+    QString m_germanQm;
+    QString m_englishDecoy;
+};
+
+void tst_Translation::initTestCase()
+{
+    const QString lng = QCoreApplication::applicationDirPath() + "/lng";
+    m_germanQm = lng + "/orva-de.qm";
+    QVERIFY2(QFile::exists(m_germanQm), qPrintable(m_germanQm));
+    // An English locale must load nothing even when a file for it exists.
+    m_englishDecoy = lng + "/orva-en_US.qm";
+    QFile::remove(m_englishDecoy);
+    QVERIFY(QFile::copy(m_germanQm, m_englishDecoy));
+}
+
+void tst_Translation::cleanupTestCase()
+{
+    QFile::remove(m_englishDecoy);
+}
+
+void tst_Translation::lookup_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("file"); // the German translation under this name
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("de_DE falls back to orva-de") << "de_DE" << "orva-de.qm" << true;
+    QTest::newRow("de_AT exact file") << "de_AT" << "orva-de_AT.qm" << true;
+    QTest::newRow("en_US never") << "en_US" << "orva-en_US.qm" << false;
+    QTest::newRow("en_GB never") << "en_GB" << "orva-en.qm" << false;
+    QTest::newRow("en without country is tried") << "en" << "orva-en.qm" << true;
+    QTest::newRow("C is tried") << "C" << "orva-C.qm" << true;
+    QTest::newRow("fr_FR without file") << "fr_FR" << "orva-de.qm" << false;
+}
+
+void tst_Translation::lookup()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, file);
+    QFETCH(bool, loaded);
+
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(m_germanQm, dir.filePath(file)));
+    QTranslator translator;
+    QCOMPARE(loadTranslation(translator, locale, dir.path()), loaded);
+    QCOMPARE(translator.translate("orva", "Logger"), loaded ? QString("Protokoll") : QString());
+
+    // The directory given is the one searched, not the working directory.
+    QTranslator elsewhere;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(!loadTranslation(elsewhere, locale, dir.filePath("lng")));
+}
+
+void tst_Translation::windowFollowsLocale()
+{
+    const QString locale = QLocale::system().name();
+    const bool german = locale.startsWith("de");
+    QVERIFY2(german || locale == "en_US", qPrintable("run this test under de_DE or en_US, not " + locale));
+
+    // Started from elsewhere: the translation is found beside the program.
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    orva window(SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
+    auto text = [&](const char *name) -> QString {
+        QObject *object = window.findChild<QObject *>(name);
+        if (auto *group = qobject_cast<QGroupBox *>(object))
+            return group->title();
+        if (auto *button = qobject_cast<QPushButton *>(object))
+            return button->text();
+        return qobject_cast<QWidget *>(object)->toolTip();
+    };
+    QCOMPARE(text("groupBox_logger"), german ? "Protokoll" : "Logger");
+    QCOMPARE(text("pushButton_connect"), german ? "Verbinden" : "Connect");
+    QCOMPARE(text("spinBox_led"), german ? "LEDs pro Kanal" : "leds per channel");
+    QCOMPARE(window.findChild<QComboBox *>("comboBox_program")->itemText(1),
+             german ? "feste Farbe" : "fixed color");
+
+    // Not translated in any language.
+    QCOMPARE(window.windowTitle(), QString("ORVA-Setup"));
+    QCOMPARE(window.findChild<QComboBox *>("comboBox_speed")->itemText(1), QString("500000"));
+    QCOMPARE(window.findChild<QComboBox *>("comboBox_color")->itemText(3), QString("BGR"));
+    QVERIFY(logEntries(&window).first().startsWith("ORVA-Setup V1.0 - "));
+
+    ModalAnswerer answerer;
+    orva withoutPorts{ SerialPortList() };
+    QCOMPARE(answerer.texts(),
+             QStringList(german ? "Keine serielle Schnittstelle gefunden!\n\nBitte Verbindung prüfen und erneut versuchen..."
+                                : "No serial port detected!\n\nPlease check connection and try again..."));
+}
+
+QTEST_MAIN(tst_Translation)
+#include "tst_translation.moc"

@@ -1,0 +1,212 @@
+// orva-sim: a virtual ORVA controller on a pseudo-terminal, for trying
+// ORVA-Setup without hardware and for the tests and benchmarks.
+//
+// stdout: the port path on the first line, then one line per event:
+//   "> A5 5A FF C1"  frame received        "< 00 05 ..."  reply bytes written
+//   "? 12 34"        bytes skipped          "closed", "stream started",
+//   "stream stopped", and the answers to stdin commands ("ok", "error ...").
+// stdin: one command per line, the fault options without their dashes
+// ("delay 150", "silent on", "short off"), plus "reset", "config [HEX]" and
+// "quit". Each command is answered by a final "ok" or "error <reason>".
+
+#include "pseudoterminal.h"
+#include "virtualdevice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalSockets[2] = { -1, -1 };
+
+void onSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    (void)written;
+    errno = savedErrno;
+}
+
+// Tests read stdout through a pipe and wait for particular lines, so every
+// line has to leave at once.
+void printLine(const QString &line)
+{
+    fputs(line.toLocal8Bit().constData(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString &message, int code)
+{
+    fprintf(stderr, "orva-sim: %s\n", qPrintable(message));
+    exit(code);
+}
+
+// SIGINT and SIGTERM end the event loop instead of the process, so the
+// symlink is removed on the way out.
+void quitOnSignals(QCoreApplication *app)
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+        fail(QStringLiteral("socketpair failed"), 1);
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction(signal, &action, nullptr);
+    // A reader that went away must not kill us before the cleanup; reading the
+    // terminal from a background job must fail instead of stopping us.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGTTIN, SIG_IGN);
+}
+
+// Started with `&` from a shell, standard input is still the terminal, which
+// belongs to the shell; the simulator then simply takes no commands.
+bool stdinUsable()
+{
+    if (fcntl(STDIN_FILENO, F_GETFD) < 0)
+        return false;
+    return !isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+void watchStdin(QCoreApplication *app, VirtualDevice *device)
+{
+    if (!stdinUsable())
+        return;
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, app);
+    const auto pending = std::make_shared<QByteArray>();
+
+    const auto run = [app, device](const QByteArray &bytes) {
+        const QString command = QString::fromLocal8Bit(bytes).simplified();
+        if (command == QLatin1String("quit")) {
+            printLine(QStringLiteral("ok"));
+            app->quit();
+            return;
+        }
+        for (const QString &line : device->execute(command))
+            printLine(line);
+    };
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier, pending, run] {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (count <= 0) {
+            // No more commands, but the device keeps serving the port: the
+            // usual way to run it is in the background with no input at all.
+            notifier->setEnabled(false);
+            run(*pending);
+            pending->clear();
+            return;
+        }
+        pending->append(buffer, int(count));
+        int end;
+        while ((end = pending->indexOf('\n')) >= 0) {
+            const QByteArray line = pending->left(end);
+            pending->remove(0, end + 1);
+            run(line);
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orva-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+            "A virtual ORVA LED controller on a pseudo-terminal.\n"
+            "Prints the port to open (/dev/pts/N) on the first line of stdout, then\n"
+            "\"> \" frames received, \"< \" replies sent, \"? \" skipped bytes.\n"
+            "The fault options can be changed at run time by lines on stdin, written\n"
+            "without the dashes (\"delay 150\", \"silent on\", \"short off\"); also\n"
+            "\"reset\" (clear all faults), \"config\" (print the live and stored\n"
+            "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
+            "or \"error <reason>\"."));
+    parser.addHelpOption();
+
+    const QCommandLineOption link(QStringLiteral("link"),
+            QStringLiteral("Also make <path> a symlink to the port (an existing symlink"
+                           " is replaced); removed at exit."),
+            QStringLiteral("path"));
+    const QCommandLineOption config(QStringLiteral("config"),
+            QStringLiteral("Initial live and stored record as 16 hex digits: program, red,"
+                           " green, blue, brightness, speed, colour order, LEDs"
+                           " (default 00000000FF030001)."),
+            QStringLiteral("hex"));
+    parser.addOption(link);
+    parser.addOption(config);
+
+    struct FaultOption
+    {
+        const char *name;
+        const char *valueName; // nullptr for an on/off switch
+        const char *description;
+    };
+    const FaultOption faultOptions[] = {
+        { "silent", nullptr, "Never reply (commands still take effect)." },
+        { "delay", "ms", "Wait <ms> after a complete frame before replying." },
+        { "chunks", "n", "Send each reply in <n> nearly equal writes." },
+        { "gap", "ms", "Wait <ms> between those writes." },
+        { "short", "n", "Send only the first <n> bytes of each reply." },
+        { "stream", nullptr,
+          "After the next frame, send its reply and then 0xEE bytes as fast as the"
+          " port takes them, until \"stream off\"." },
+        { "extra", "n", "Append <n> 0xEE bytes to each reply." },
+        { "reply-size", "n", "Pad with 0xEE or cut each reply to exactly <n> bytes." },
+        { "close-after", "n",
+          "Hang up on receiving the <n>-th frame, before it takes effect." },
+    };
+    for (const FaultOption &option : faultOptions) {
+        parser.addOption(QCommandLineOption(QLatin1String(option.name),
+                                            QLatin1String(option.description),
+                                            QLatin1String(option.valueName)));
+    }
+    parser.process(app);
+
+    Orva::Config initial;
+    if (parser.isSet(config) && !parseConfig(parser.value(config), &initial))
+        fail(QStringLiteral("--config takes 16 hex digits"), 2);
+    Faults faults;
+    for (const FaultOption &option : faultOptions) {
+        const QString name = QLatin1String(option.name);
+        if (!parser.isSet(name))
+            continue;
+        QString error;
+        const QString value = option.valueName ? parser.value(name) : QString();
+        if (!setFault(&faults, name, value, &error))
+            fail(QStringLiteral("--%1: %2").arg(name, error), 2);
+    }
+
+    quitOnSignals(&app);
+
+    PseudoTerminal line;
+    QString error;
+    if (!line.open(&error))
+        fail(error, 1);
+    if (parser.isSet(link) && !line.makeLink(parser.value(link), &error))
+        fail(error, 1);
+    printLine(line.path());
+
+    VirtualDevice device(&line, initial, faults);
+    QObject::connect(&device, &VirtualDevice::report, &printLine);
+    watchStdin(&app, &device);
+
+    return app.exec();
+}

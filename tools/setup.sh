@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Set up ORVA-Setup on a fresh Debian 12 machine: install what the build
+# needs, build, then either start the program beside a virtual ORVA device
+# (`start`) or run every test (`test`).
+set -euo pipefail
+
+mode=${1:-start}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVA_BUILD_DIR:-$top/build}
+
+packages=(cmake g++ make qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
+          qt5-image-formats-plugins)
+[ "$mode" = test ] && packages+=(xvfb xauth xdotool procps)
+
+install_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        "${missing[@]}" </dev/null
+}
+
+build() {
+    cmake -S "$top" -B "$build" -DORVA_WERROR=ON "$@"
+    cmake --build "$build" -j"$(nproc)"
+}
+
+case "$mode" in
+start)
+    install_packages
+    build -DORVA_BUILD_TESTS=OFF -DORVA_BUILD_BENCHMARKS=OFF
+    # The virtual device on a pseudo-terminal, listed beside the real ports.
+    link=${XDG_RUNTIME_DIR:-/tmp}/orva-virtual
+    "$build/bin/orva-sim" --link "$link" </dev/null >/dev/null &
+    sim=$!
+    trap 'kill $sim 2>/dev/null' EXIT
+    for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+    ORVA_EXTRA_PORTS="$link${ORVA_EXTRA_PORTS:+:$ORVA_EXTRA_PORTS}" "$build/bin/orva-setup"
+    ;;
+test)
+    install_packages
+    build
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+    ;;
+*)
+    echo "usage: $0 start|test" >&2
+    exit 2
+    ;;
+esac
