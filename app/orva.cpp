@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
@@ -12,19 +11,13 @@
 #include <QSerialPort>
 
 #include "logitemdelegate.h"
+#include "orvalink.h"
 
 namespace {
 
 const char *const appName = "ORVA-Setup";
 const char *const appVersion = "1.0";
 const char *const authorship = "(C) 2026 The ORVA-Setup contributors";
-
-constexpr int writeTimeoutMs = 1000;
-constexpr int replyTimeoutMs = 1000;
-constexpr int quietMs = 100;
-// A device that never falls silent must not hold the window for ever.
-constexpr int maxReplyMs = 1000;
-constexpr int maxReplyBytes = 64 * 1024;
 
 QString title()
 {
@@ -110,28 +103,19 @@ bool orva::sendCMD(int cmd)
     ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
     log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
 
-    // A late chunk of an earlier reply must not be taken for this one.
-    serialPort->clear(QSerialPort::Input);
-    serialPort->write(ioBuffer);
-    if (!serialPort->waitForBytesWritten(writeTimeoutMs)) {
+    // Events queued meanwhile (a click, a close) run once, between write and reply.
+    const auto result = Orva::exchange(*serialPort, ioBuffer, &ioBuffer,
+                                       [] { QCoreApplication::processEvents(); });
+    switch (result) {
+    case Orva::ExchangeResult::WriteTimeout:
         log(tr("Timeout writing data!"));
         return false;
-    }
-
-    QCoreApplication::processEvents();
-
-    // The event pass may already have read the start of the reply.
-    if (serialPort->bytesAvailable() == 0 && !serialPort->waitForReadyRead(replyTimeoutMs)) {
+    case Orva::ExchangeResult::ReadTimeout:
         log(tr("Timeout reading data!"));
         return false;
+    case Orva::ExchangeResult::Replied:
+        break;
     }
-    ioBuffer = serialPort->read(maxReplyBytes);
-    QElapsedTimer collecting;
-    collecting.start();
-    while (ioBuffer.size() < maxReplyBytes && !collecting.hasExpired(maxReplyMs)
-           && serialPort->waitForReadyRead(quietMs))
-        ioBuffer += serialPort->read(maxReplyBytes - ioBuffer.size());
-
     log(QStringLiteral("< %1").arg(toFormatedHex(ioBuffer)));
     if (cmd == Orva::GET_CFG)
         applyConfigReply();

@@ -1,0 +1,32 @@
+#ifndef ORVALINK_H
+#define ORVALINK_H
+
+#include <QByteArray>
+
+#include <functional>
+
+class QSerialPort;
+
+namespace Orva {
+
+constexpr int writeTimeoutMs = 1000;
+constexpr int replyTimeoutMs = 1000;
+// A reply ends when the line stays quiet this long.
+constexpr int quietMs = 100;
+// A device that never falls quiet must not hold its caller for ever.
+constexpr int maxReplyMs = 1000;
+constexpr int maxReplyBytes = 64 * 1024;
+
+enum class ExchangeResult { Replied, WriteTimeout, ReadTimeout };
+
+// One blocking request and reply on an open port: discards stale input,
+// writes `frame` in one write, waits for it to go out, calls `afterWrite`
+// (the window runs its event pass there), waits for the first reply bytes
+// and collects until the line is quiet. `reply` receives the reply; it is
+// left alone unless the device replied.
+ExchangeResult exchange(QSerialPort &port, const QByteArray &frame, QByteArray *reply,
+                        const std::function<void()> &afterWrite = {});
+
+} // namespace Orva
+
+#endif // ORVALINK_H
