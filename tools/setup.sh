@@ -35,7 +35,7 @@ start)
     install_packages
     build -DORVA_BUILD_TESTS=OFF -DORVA_BUILD_BENCHMARKS=OFF
     # The virtual device on a pseudo-terminal, listed beside the real ports.
-    link=${XDG_RUNTIME_DIR:-/tmp}/orva-virtual
+    link=${XDG_RUNTIME_DIR:-/tmp}/ttyORVA0
     "$build/bin/orva-sim" --link "$link" </dev/null >/dev/null &
     sim=$!
     trap 'kill $sim 2>/dev/null' EXIT

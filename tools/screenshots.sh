@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots: the window connected to the virtual device,
+# in English and in German, on a virtual display. Needs Xvfb, xdotool and
+# ImageMagick's import.
+#   tools/screenshots.sh BUILD_DIR [OUTPUT_DIR]
+set -euo pipefail
+
+bin=$(cd "${1:-build}/bin" && pwd)
+out=${2:-$(cd "$(dirname "$0")/.." && pwd)/docs}
+mkdir -p "$out"
+
+Xvfb :93 -nolisten tcp -screen 0 1024x768x24 &>/dev/null &
+xvfb=$!
+link=/tmp/ttyORVA0
+"$bin/orva-sim" --link "$link" --config 0b000000c80c0118 </dev/null >/dev/null &
+sim=$!
+trap 'kill $sim $xvfb 2>/dev/null' EXIT
+export DISPLAY=:93
+for _ in $(seq 50); do [ -e "$link" ] && xdpyinfo &>/dev/null && break; sleep 0.1; done
+
+shoot() { # locale file
+    LANG=$1 LC_ALL= ORVA_EXTRA_PORTS=$link "$bin/orva-setup" &
+    local app=$!
+    local window
+    window=$(xdotool search --sync --onlyvisible --name '^ORVA-Setup$' | head -n1)
+    xdotool windowfocus --sync "$window"
+    # Choose the virtual device (its path sorts first), tab to the connect
+    # button and press it.
+    xdotool key --delay 50 Home Tab Tab space
+    sleep 0.6
+    import -window "$window" "$out/$2"
+    kill $app
+    wait $app 2>/dev/null || true
+}
+
+shoot en_US.UTF-8 orva-setup.png
+shoot de_DE.UTF-8 orva-setup-de.png
+echo "screenshots in $out"
