@@ -200,6 +200,9 @@ void orva::on_pushButton_connect_clicked(bool checked)
     const QString location = comboBox_port->currentData().toString();
     if (!serialPort->open(QIODevice::ReadWrite)) {
         log(tr("\nCould not connect to ORVA @ %1: %2!").arg(location).arg(serialPort->errorString()));
+        const QString hint = openFailureHint(location, serialPort->error());
+        if (!hint.isEmpty())
+            log(hint);
         pushButton_connect->setChecked(false);
         return;
     }

@@ -40,66 +40,79 @@
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../cli/fields.cpp" line="+15"/>
         <source>none</source>
         <translation>keines</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>testpic</source>
         <translation>Testbild</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>rainbow fader</source>
         <translation>Regenbogen-Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>diy fader</source>
         <translation>eigene Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>red wave</source>
         <translation>rote Welle</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>color wave</source>
         <translation>Farbwelle</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>blob</source>
         <translation>Klecks</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>blob pastell</source>
         <translation>Klecks pastell</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>glitter white</source>
         <translation>Glitzer weiß</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>glitter dark</source>
         <translation>Glitzer dunkel</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fire</source>
         <translation>Feuer</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>spark</source>
         <translation>Funken</translation>
     </message>
@@ -208,7 +221,7 @@ Could not connect to ORVA @ %1: %2!</source>
 Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>
 Connected to ORVA @ %1 with %2 baud.</source>
         <translation>
@@ -242,6 +255,49 @@ Contact	: %3</source>
         <translation>Version	: %1
 Sprache	: %2
 Kontakt	: %3</translation>
+    </message>
+    <message>
+        <location filename="../protocol/serialports.cpp" line="+33"/>
+        <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
+        <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is in use by another program: close it, then connect again.</source>
+        <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
+    </message>
+</context>
+<context>
+    <name>orva-cli</name>
+    <message>
+        <location filename="../cli/fields.cpp" line="+94"/>
+        <source>color must be #RRGGBB or RRGGBB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 must be %2 to %3 or one of: %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 must be %2 to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>&quot;%1&quot; is not of the form field=value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>%1 is given more than once</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

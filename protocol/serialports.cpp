@@ -1,5 +1,7 @@
 #include "serialports.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 SerialPortList extraSerialPorts(const QString &paths)
@@ -18,4 +20,29 @@ SerialPortList availableSerialPorts()
     for (const QSerialPortInfo &info : infos)
         ports.append({ info.portName(), info.systemLocation(), info.manufacturer() });
     return ports + extraSerialPorts(qEnvironmentVariable("ORVA_EXTRA_PORTS"));
+}
+
+QString openFailureHint(const QString &location, QSerialPort::SerialPortError error, bool accessible,
+                        const QString &group)
+{
+    // The toolkit reports both a denied device file and a port that another
+    // program holds as a permission error.
+    if (error != QSerialPort::PermissionError)
+        return QString();
+    if (!accessible)
+        return QCoreApplication::translate(
+                       "orva",
+                       "No access to %1: ask to be made a member of the group \"%2\" "
+                       "(for example: sudo usermod -aG %2 $USER), then log in again.")
+                .arg(location, group);
+    return QCoreApplication::translate("orva",
+                                       "%1 is in use by another program: close it, then connect again.")
+            .arg(location);
+}
+
+QString openFailureHint(const QString &location, QSerialPort::SerialPortError error)
+{
+    const QFileInfo device(location);
+    const bool accessible = !device.exists() || (device.isReadable() && device.isWritable());
+    return openFailureHint(location, error, accessible, device.group());
 }

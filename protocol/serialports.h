@@ -2,6 +2,7 @@
 #define SERIALPORTS_H
 
 #include <QList>
+#include <QSerialPort>
 #include <QString>
 
 // What the window needs to know of a serial port. The window takes a plain
@@ -22,5 +23,14 @@ SerialPortList extraSerialPorts(const QString &paths);
 // The ports the system reports, in its order, followed by those of
 // ORVA_EXTRA_PORTS (pseudo-terminals and serial bridges the system does not list).
 SerialPortList availableSerialPorts();
+
+// A second log line for a port at `location` that did not open, telling the
+// user what to do about the commonest causes; empty when there is nothing to
+// add. `accessible` says whether this user may read and write the device
+// file, `group` is the group that owns it.
+QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
+                        bool accessible, const QString &group);
+// The same, with the device file's access and group looked up.
+QString openFailureHint(const QString &location, QSerialPort::SerialPortError error);
 
 #endif // SERIALPORTS_H

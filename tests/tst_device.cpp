@@ -27,6 +27,7 @@ private slots:
     void commandButtons_data();
     void commandButtons();
     void failedOpen();
+    void portHeldByAnotherProgram();
     void disconnectAndReconnect();
     void closeWhileConnected();
     void disconnectDuringExchange();
@@ -294,6 +295,27 @@ void tst_Device::failedOpen()
     QVERIFY(child<QWidget>("comboBox_port")->isEnabled());
     QVERIFY(!child<QWidget>("pushButton_test")->isEnabled());
     QVERIFY(m_answerer->seen().isEmpty());
+}
+
+void tst_Device::portHeldByAnotherProgram()
+{
+    startDevice();
+    QSerialPort holder(m_device->path());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    QSerialPort probe(m_device->path());
+    QVERIFY(!probe.open(QIODevice::ReadWrite));
+
+    child<QPushButton>("pushButton_connect")->click();
+    const QString path = m_device->path();
+    QCOMPARE(logEntries(m_window).mid(1),
+             QStringList({ "\nCould not connect to ORVA @ " + path + ": " + probe.errorString() + "!",
+                           path + " is in use by another program: close it, then connect again." }));
+    QVERIFY(!child<QPushButton>("pushButton_connect")->isChecked());
+    QVERIFY(m_device->frames().isEmpty());
+
+    holder.close(); // once the other program lets go, connecting works
+    connectWindow();
+    QCOMPARE(logEntries(m_window).last(), QString("< 00 00 00 00 00 FF 03 00 01"));
 }
 
 static int openFileCount()

@@ -14,9 +14,6 @@ class tst_Startup : public QObject
 private slots:
     void portChoice_data();
     void portChoice();
-    void extraPorts_data();
-    void extraPorts();
-    void extraPortsFollowSystemPorts();
     void noPorts();
     void centring_data();
     void centring();
@@ -75,41 +72,6 @@ void tst_Startup::portChoice()
     }
     QCOMPARE(names, listed);
     QCOMPARE(box->currentText(), current);
-}
-
-void tst_Startup::extraPorts_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QStringList>("paths");
-    QTest::newRow("unset") << QString() << QStringList();
-    QTest::newRow("one") << "/dev/pts/3" << QStringList{ "/dev/pts/3" };
-    QTest::newRow("two") << "/tmp/orva0:/dev/pts/7" << QStringList{ "/tmp/orva0", "/dev/pts/7" };
-    QTest::newRow("empty items ignored") << "::/tmp/a::/tmp/b:" << QStringList{ "/tmp/a", "/tmp/b" };
-}
-
-void tst_Startup::extraPorts()
-{
-    QFETCH(QString, value);
-    QFETCH(QStringList, paths);
-    const SerialPortList ports = extraSerialPorts(value);
-    QCOMPARE(ports.size(), paths.size());
-    for (int i = 0; i < ports.size(); ++i) {
-        QCOMPARE(ports[i].name, paths[i]);
-        QCOMPARE(ports[i].systemLocation, paths[i]);
-        QVERIFY(ports[i].manufacturer.isEmpty());
-    }
-}
-
-void tst_Startup::extraPortsFollowSystemPorts()
-{
-    qunsetenv("ORVA_EXTRA_PORTS");
-    const SerialPortList system = availableSerialPorts();
-    qputenv("ORVA_EXTRA_PORTS", "/tmp/orva-a::/tmp/orva-b");
-    const SerialPortList all = availableSerialPorts();
-    qunsetenv("ORVA_EXTRA_PORTS");
-    QCOMPARE(all.size(), system.size() + 2);
-    QCOMPARE(all.at(all.size() - 2).systemLocation, QString("/tmp/orva-a"));
-    QCOMPARE(all.last().name, QString("/tmp/orva-b"));
 }
 
 void tst_Startup::noPorts()

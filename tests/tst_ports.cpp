@@ -1,0 +1,99 @@
+#include <QtTest>
+
+#include "serialports.h"
+
+// The port list offered to the user, and the advice given when a port does not open.
+class tst_Ports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extraPorts_data();
+    void extraPorts();
+    void extraPortsFollowSystemPorts();
+    void openFailureHint_data();
+    void openFailureHint();
+    void heldPortIsReportedBusy();
+};
+
+void tst_Ports::extraPorts_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("unset") << QString() << QStringList();
+    QTest::newRow("one") << "/dev/pts/3" << QStringList{ "/dev/pts/3" };
+    QTest::newRow("two") << "/tmp/orva0:/dev/pts/7" << QStringList{ "/tmp/orva0", "/dev/pts/7" };
+    QTest::newRow("empty items ignored") << "::/tmp/a::/tmp/b:" << QStringList{ "/tmp/a", "/tmp/b" };
+}
+
+void tst_Ports::extraPorts()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, paths);
+    const SerialPortList ports = extraSerialPorts(value);
+    QCOMPARE(ports.size(), paths.size());
+    for (int i = 0; i < ports.size(); ++i) {
+        QCOMPARE(ports[i].name, paths[i]);
+        QCOMPARE(ports[i].systemLocation, paths[i]);
+        QVERIFY(ports[i].manufacturer.isEmpty());
+    }
+}
+
+void tst_Ports::extraPortsFollowSystemPorts()
+{
+    qunsetenv("ORVA_EXTRA_PORTS");
+    const SerialPortList system = availableSerialPorts();
+    qputenv("ORVA_EXTRA_PORTS", "/tmp/orva-a::/tmp/orva-b");
+    const SerialPortList all = availableSerialPorts();
+    qunsetenv("ORVA_EXTRA_PORTS");
+    QCOMPARE(all.size(), system.size() + 2);
+    QCOMPARE(all.at(all.size() - 2).systemLocation, QString("/tmp/orva-a"));
+    QCOMPARE(all.last().name, QString("/tmp/orva-b"));
+}
+
+void tst_Ports::openFailureHint_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("no access names the owning group")
+            << int(QSerialPort::PermissionError) << false
+            << "No access to /dev/ttyUSB0: ask to be made a member of the group \"dialout\" "
+               "(for example: sudo usermod -aG dialout $USER), then log in again.";
+    QTest::newRow("accessible but refused: held by another program")
+            << int(QSerialPort::PermissionError) << true
+            << "/dev/ttyUSB0 is in use by another program: close it, then connect again.";
+    QTest::newRow("missing device: nothing to add") << int(QSerialPort::DeviceNotFoundError) << true << "";
+    QTest::newRow("other error: nothing to add") << int(QSerialPort::OpenError) << false << "";
+}
+
+void tst_Ports::openFailureHint()
+{
+    QFETCH(int, error);
+    QFETCH(bool, accessible);
+    QFETCH(QString, hint);
+    QCOMPARE(::openFailureHint("/dev/ttyUSB0", QSerialPort::SerialPortError(error), accessible, "dialout"),
+             hint);
+}
+
+void tst_Ports::heldPortIsReportedBusy()
+{
+    // A pseudo-terminal held open by one port object, as another program would.
+    QProcess device;
+    device.start(QStringLiteral(ORVA_SIM_PATH), QStringList());
+    QVERIFY(device.waitForReadyRead(5000));
+    const QString path = QString::fromLatin1(device.readLine()).trimmed();
+    QSerialPort holder(path);
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+
+    QSerialPort second(path);
+    QVERIFY(!second.open(QIODevice::ReadWrite));
+    QCOMPARE(::openFailureHint(path, second.error()),
+             path + " is in use by another program: close it, then connect again.");
+    device.terminate();
+    device.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(tst_Ports)
+#include "tst_ports.moc"
