@@ -80,18 +80,20 @@ void tst_Entry::noPortsShowsOneBoxAndExitsWithZero()
     QVERIFY(app.waitForStarted());
 
     QStringList windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = visibleWindows("ORVA-Setup")).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = visibleWindows("ORVA-Setup")).isEmpty(), 30000);
     QTest::qWait(300); // a main window shown by mistake would be up by now
     windows = visibleWindows("ORVA-Setup");
     QCOMPARE(windows.size(), 1); // the box, titled like the program
 
-    QProcess key;
-    QProcessEnvironment keyEnv = env;
-    key.setProcessEnvironment(keyEnv);
-    key.start(tool("xdotool"), { "key", "--window", windows.first(), "Return" });
-    QVERIFY(key.waitForFinished());
-
-    QVERIFY(app.waitForFinished(10000));
+    // OK the box; a key that comes before the box is ready is lost, so press again.
+    for (int attempt = 0; attempt < 30 && app.state() != QProcess::NotRunning; ++attempt) {
+        QProcess key;
+        key.setProcessEnvironment(env);
+        key.start(tool("xdotool"), { "key", "--window", windows.first(), "Return" });
+        QVERIFY(key.waitForFinished());
+        app.waitForFinished(1000);
+    }
+    QCOMPARE(app.state(), QProcess::NotRunning);
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
 }

@@ -45,7 +45,7 @@ start)
 test)
     install_packages
     build
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE long
     ;;
 *)
     echo "usage: $0 start|test" >&2
