@@ -85,12 +85,13 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
 
 orva::~orva() = default;
 
-QString orva::toFormatedHex(QByteArray str_i)
+// The slots take their arguments by value: that is the window's declared interface.
+QString orva::toFormatedHex(QByteArray str_i) // NOLINT(performance-unnecessary-value-param)
 {
     return Orva::toFormatedHex(str_i);
 }
 
-void orva::log(QString message)
+void orva::log(QString message) // NOLINT(performance-unnecessary-value-param)
 {
     listWidget->insertItem(listWidget->count(), message);
     listWidget->scrollToBottom();
