@@ -12,6 +12,7 @@
 
 #include "logitemdelegate.h"
 #include "orvalink.h"
+#include "translation.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ QPoint centredPosition(const QSize &screen, const QSize &window)
     return QRect(QPoint(), screen).center() - QRect(QPoint(), window).center();
 }
 
-bool loadTranslation(QTranslator &translator, const QString &localeName, const QString &directory)
-{
-    if (localeName.startsWith(QLatin1String("en_")))
-        return false;
-    return translator.load(QLatin1String("orva-") + localeName, directory, QString(), QString());
-}
-
 orva::orva(QWidget *parent)
     : orva(availableSerialPorts(), parent)
 {
@@ -56,9 +50,7 @@ orva::orva(QWidget *parent)
 orva::orva(const SerialPortList &ports, QWidget *parent)
     : QMainWindow(parent)
 {
-    if (loadTranslation(appTranslator, QLocale::system().name(),
-                        QCoreApplication::applicationDirPath() + QLatin1String("/lng")))
-        QCoreApplication::installTranslator(&appTranslator);
+    installTranslation(appTranslator);
 
     setupUi(this);
     listWidget->setItemDelegate(new LogItemDelegate(listWidget));

@@ -59,8 +59,4 @@ private slots:
 // Where a window of `window` size goes to sit in the middle of `screen`.
 QPoint centredPosition(const QSize &screen, const QSize &window);
 
-// Loads the translation for `localeName` from `directory`, unless the locale
-// is an English one ("en_" prefix). True when a translation was loaded.
-bool loadTranslation(QTranslator &translator, const QString &localeName, const QString &directory);
-
 #endif // ORVA_H

@@ -143,7 +143,7 @@
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+173"/>
+        <location filename="../app/orva.cpp" line="+166"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -178,7 +178,8 @@
         <translation>Ausführen</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-101"/>
+        <location filename="../app/orva.cpp" line="-102"/>
+        <location filename="../cli/main.cpp" line="+219"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -187,17 +188,20 @@ Please check connection and try again...</source>
 Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+40"/>
+        <location filename="../cli/main.cpp" line="-116"/>
         <source>Timeout writing data!</source>
         <translation>Zeitüberschreitung beim Schreiben!</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../cli/main.cpp" line="+3"/>
         <source>Timeout reading data!</source>
         <translation>Zeitüberschreitung beim Lesen!</translation>
     </message>
     <message>
         <location line="+31"/>
+        <location filename="../cli/main.cpp" line="+20"/>
         <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
@@ -215,6 +219,7 @@ Von ORVA getrennt.</translation>
     </message>
     <message>
         <location line="+10"/>
+        <location filename="../cli/main.cpp" line="-45"/>
         <source>
 Could not connect to ORVA @ %1: %2!</source>
         <translation>
@@ -229,21 +234,25 @@ Verbunden mit ORVA @ %1 (%2 Baud).</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../cli/main.cpp" line="-25"/>
         <source>ORVA-Command &quot;GET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+11"/>
+        <location filename="../cli/main.cpp" line="-2"/>
         <source>ORVA-Command &quot;SET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/main.cpp" line="+4"/>
         <source>ORVA-Command &quot;SET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/main.cpp" line="+2"/>
         <source>ORVA-Command &quot;GET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_EPM&quot; fehlgeschlagen!</translation>
     </message>
@@ -270,34 +279,141 @@ Kontakt	: %3</translation>
 <context>
     <name>orva-cli</name>
     <message>
-        <location filename="../cli/fields.cpp" line="+94"/>
+        <location filename="../cli/fields.cpp" line="+95"/>
         <source>color must be #RRGGBB or RRGGBB</source>
-        <translation type="unfinished"></translation>
+        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>%1 must be %2 to %3 or one of: %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>%1 must be %2 to %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 muss %2 bis %3 sein</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>&quot;%1&quot; is not of the form field=value</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>unknown field &quot;%1&quot;; the fields are: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+33"/>
         <source>%1 is given more than once</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist mehrfach angegeben</translation>
+    </message>
+    <message>
+        <location filename="../cli/main.cpp" line="+87"/>
+        <source>Reads and changes the configuration of an ORVA LED controller.
+
+Commands:
+  ports                list the serial ports
+  get                  print the configuration
+  set field=value...   change fields: program, color, order,
+                       brightness, speed, leds
+  save                 store the configuration in the controller
+  run                  run the stored configuration
+
+Exit status: 0 success, 1 the device did not answer properly,
+2 usage or value error, 3 the port could not be opened.</source>
+        <translation>Liest und ändert die Konfiguration eines ORVA-LED-Controllers.
+
+Befehle:
+  ports                serielle Schnittstellen auflisten
+  get                  die Konfiguration ausgeben
+  set Feld=Wert...     Felder ändern: program, color, order,
+                       brightness, speed, leds
+  save                 die Konfiguration im Controller speichern
+  run                  die gespeicherte Konfiguration ausführen
+
+Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
+2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Serial port to use, by name or path.</source>
+        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>port</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Baud rate: 250000 or 500000 (default).</source>
+        <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>rate</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>get: print one JSON object instead of text.</source>
+        <translation>get: ein JSON-Objekt statt Text ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Print every frame and reply on standard error.</source>
+        <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>ports, get, set, save or run.</source>
+        <translation>ports, get, set, save oder run.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>--baud must be 250000 or 500000</source>
+        <translation>--baud muss 250000 oder 500000 sein</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>no command given; see orva-cli --help</source>
+        <translation>kein Befehl angegeben; siehe orva-cli --help</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 takes no arguments</source>
+        <translation>%1 nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>--json goes with get only</source>
+        <translation>--json gibt es nur zu get</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>set needs at least one field=value</source>
+        <translation>set braucht mindestens ein Feld=Wert</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 needs --port</source>
+        <translation>%1 braucht --port</translation>
+    </message>
+    <message>
+        <location filename="../cli/output.cpp" line="+25"/>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>* FTDI adapter (ORVA-Setup preselects such a port)</source>
+        <translation>* FTDI-Adapter (ORVA-Setup wählt eine solche Schnittstelle vor)</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "orva.h"
 #include "testsupport.h"
+#include "translation.h"
 
 // Translation lookup, and the window under the locale this process runs in
 // (the test is run once under de_DE and once under en_US).

@@ -1,0 +1,115 @@
+#include "output.h"
+
+#include "fields.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace OrvaCli {
+
+namespace {
+
+QString colorText(const Orva::Config &config)
+{
+    return QStringLiteral("#%1%2%3")
+            .arg(config.red & 0xFF, 2, 16, QLatin1Char('0'))
+            .arg(config.green & 0xFF, 2, 16, QLatin1Char('0'))
+            .arg(config.blue & 0xFF, 2, 16, QLatin1Char('0'))
+            .toUpper();
+}
+
+QString unknownText()
+{
+    return QCoreApplication::translate("orva-cli", "unknown");
+}
+
+// Rows of cells, each column as wide as its widest cell; no trailing blanks.
+QString columns(const QList<QStringList> &rows, const QString &separator)
+{
+    QList<int> widths;
+    for (const QStringList &row : rows) {
+        for (int i = 0; i < row.size(); ++i) {
+            if (i == widths.size())
+                widths.append(0);
+            widths[i] = qMax(widths[i], row[i].size());
+        }
+    }
+    QString text;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i)
+            line += (i > 0 ? separator : QString()) + row[i].leftJustified(widths[i]);
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+QString configText(const Orva::Config &config)
+{
+    const auto label = [](const char *source) {
+        return QCoreApplication::translate("orva", source) + QLatin1Char(':');
+    };
+    const char *program = programName(config.program);
+    const char *order = colorOrderName(config.colorOrder);
+    const QList<QStringList> rows = {
+        { label("standalone program"),
+          QStringLiteral("%1 (%2)")
+                  .arg(config.program)
+                  .arg(program ? QCoreApplication::translate("orva", program) : unknownText()) },
+        { label("fixed color"), colorText(config) },
+        { label("led color order"),
+          order ? QString::fromLatin1(order)
+                : QStringLiteral("%1 (%2)").arg(config.colorOrder).arg(unknownText()) },
+        { label("brightness"), QString::number(config.brightness) },
+        { label("effect speed"), QString::number(config.speed) },
+        { label("leds per channel"), QString::number(config.leds) },
+    };
+    return columns(rows, QStringLiteral(" "));
+}
+
+QByteArray configJson(const Orva::Config &config)
+{
+    const auto nameOrNull = [](const char *name) {
+        return name ? QJsonValue(QLatin1String(name)) : QJsonValue(QJsonValue::Null);
+    };
+    const QJsonObject object = {
+        { QStringLiteral("program"), config.program },
+        { QStringLiteral("programName"), nameOrNull(programName(config.program)) },
+        { QStringLiteral("color"), colorText(config) },
+        { QStringLiteral("colorOrder"), nameOrNull(colorOrderName(config.colorOrder)) },
+        { QStringLiteral("colorOrderNumber"), config.colorOrder },
+        { QStringLiteral("brightness"), config.brightness },
+        { QStringLiteral("speed"), config.speed },
+        { QStringLiteral("leds"), config.leds },
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString portsText(const SerialPortList &ports)
+{
+    const QString ftdi = QStringLiteral("FTDI");
+    QList<QStringList> rows;
+    bool marked = false;
+    for (const SerialPortEntry &port : ports) {
+        const bool isFtdi = port.manufacturer == ftdi;
+        marked = marked || isFtdi;
+        rows.append({ isFtdi ? QStringLiteral("*") : QStringLiteral(" "), port.name,
+                      port.systemLocation, port.manufacturer });
+    }
+    QString text = columns(rows, QStringLiteral("  "));
+    if (marked) {
+        text += QLatin1Char('\n')
+                + QCoreApplication::translate("orva-cli",
+                                              "* FTDI adapter (ORVA-Setup preselects such a port)")
+                + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace OrvaCli

@@ -1,0 +1,26 @@
+#ifndef ORVACLI_OUTPUT_H
+#define ORVACLI_OUTPUT_H
+
+#include "orvaprotocol.h"
+#include "serialports.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What orva-cli prints on standard output.
+namespace OrvaCli {
+
+// One "label: value" line per field, labels and program names in the
+// window's language.
+QString configText(const Orva::Config &config);
+
+// One line of compact JSON with fixed English keys and names; see orva-cli(1).
+QByteArray configJson(const Orva::Config &config);
+
+// One line per port: name, system location, manufacturer, aligned in
+// columns; FTDI adapters are marked with "*" and explained below the list.
+QString portsText(const SerialPortList &ports);
+
+} // namespace OrvaCli
+
+#endif // ORVACLI_OUTPUT_H

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The checks CI runs beyond the test suite: the tests again under
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, a short
+# fuzzing run, and the static checks (clang-tidy, cppcheck, clang-format).
+#   tools/check.sh [sanitize|fuzz|static]...   (default: all three)
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+steps=("$@")
+[ ${#steps[@]} -eq 0 ] && steps=(sanitize fuzz static)
+
+packages=(cmake g++ make clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
+          qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools xvfb xauth xdotool)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        "${missing[@]}" </dev/null
+fi
+
+sources() { # the project's own C++ sources, not generated ones
+    git -C "$top" ls-files '*.cpp' '*.h' | sed "s|^|$top/|"
+}
+
+for step in "${steps[@]}"; do
+    case "$step" in
+    sanitize)
+        build=$top/build-sanitize
+        cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_WERROR=ON \
+              -DORVA_BUILD_BENCHMARKS=OFF
+        cmake --build "$build" -j"$(nproc)"
+        ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE long
+        ;;
+    fuzz)
+        build=$top/build-fuzz
+        CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DORVA_FUZZ=ON -DORVA_WERROR=ON \
+              -DORVA_BUILD_TESTS=OFF -DORVA_BUILD_BENCHMARKS=OFF
+        cmake --build "$build" -j"$(nproc)"
+        bash "$top/fuzz/run.sh" "$build" 15
+        ;;
+    static)
+        build=$top/build-static
+        cmake -S "$top" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+        # clang-tidy needs the generated form header and moc files.
+        cmake --build "$build" -j"$(nproc)" >/dev/null
+        mapfile -t files < <(sources | grep '\.cpp$')
+        echo "clang-tidy: ${#files[@]} files"
+        printf '%s\n' "${files[@]}" | xargs -P"$(nproc)" -n4 clang-tidy -p "$build" --quiet 2>/dev/null
+        echo "cppcheck"
+        cppcheck --quiet --enable=warning,performance,portability --std=c++17 --library=qt \
+                 --inline-suppr --error-exitcode=1 "${files[@]}"
+        echo "clang-format"
+        sources | xargs clang-format --dry-run -Werror
+        ;;
+    *)
+        echo "usage: $0 [sanitize|fuzz|static]..." >&2
+        exit 2
+        ;;
+    esac
+done
