@@ -24,7 +24,7 @@ if [ $# -ne 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
 fi
 build=$(cd "$1" && pwd)
 
-tools=(cmake cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool xprop strace import compare identify
+tools=(cmake cpack dpkg dpkg-deb dpkg-shlibdeps Xvfb xdotool xprop strace import compare identify
        desktop-file-validate appstreamcli man readelf gzip)
 missing=()
 for tool in "${tools[@]}"; do
@@ -108,6 +108,9 @@ check "bin/orva-setup is a relative symlink to it" \
     test "$(readlink "$usr/bin/orva-setup")" = ../lib/orva-setup/orva-setup
 check "bin/orva-setup resolves to the program" \
     test "$(readlink -f "$usr/bin/orva-setup")" = "$(readlink -f "$program")"
+check "lib/orva-setup/orva-cli is a program" is_program "$usr/lib/orva-setup/orva-cli"
+check "bin/orva-cli is a relative symlink to it" \
+    test "$(readlink "$usr/bin/orva-cli")" = ../lib/orva-setup/orva-cli
 check "lng/orva-de.qm beside the program, as built" \
     cmp -s "$usr/lib/orva-setup/lng/orva-de.qm" "$build/bin/lng/orva-de.qm"
 
@@ -149,6 +152,7 @@ man_ok() { # PAGE: renders without a warning and has a NAME section
 }
 check "man page orva-setup.1.gz" man_ok orva-setup
 check "man page orva-sim.1.gz" man_ok orva-sim
+check "man page orva-cli.1.gz" man_ok orva-cli
 mentions() { # PAGE WORD
     zcat "$usr/share/man/man1/$1.1.gz" | grep -qF "$2"
 }
@@ -170,7 +174,7 @@ else
     cat "$tmp/cpack.log"
     fail "cpack -G DEB"
 fi
-deb=$tmp/package/orva-setup_${version}_$(dpkg --print-architecture 2>/dev/null || echo amd64).deb
+deb=$tmp/package/orva-setup_${version}_$(dpkg --print-architecture).deb
 if [ -f "$deb" ]; then
     pass "package file $(basename "$deb")"
     # Files and symlinks, with the link targets; directories left out.
@@ -224,6 +228,11 @@ for _ in $(seq 100); do
 done
 port=$(head -n1 "$tmp/sim.out")
 check "installed orva-sim opened a port ($port)" test -c "$port"
+
+# orva-cli, started through its link, finds the German texts beside itself.
+cli_text=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=de_DE.UTF-8 \
+    "$usr/bin/orva-cli" --port "$port" get 2>&1)
+check "installed orva-cli reads the device in German" grep -q '^eigenständiges Programm: 0' <<<"$cli_text"
 
 # Starts PROGRAM under LOCALE, traced; waits for its window and leaves its
 # file openings in $tmp/trace.TAG, the _NET_WM_ICON sizes in

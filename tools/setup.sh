@@ -10,7 +10,8 @@ build=${ORVA_BUILD_DIR:-$top/build}
 
 packages=(cmake g++ make qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
           qt5-image-formats-plugins)
-[ "$mode" = test ] && packages+=(xvfb xauth xdotool procps)
+[ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
+                                     dpkg-dev desktop-file-utils appstream man-db)
 
 install_packages() {
     local missing=()
