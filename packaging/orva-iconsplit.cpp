@@ -93,9 +93,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: orva-iconsplit ICO-FILE OUTPUT-DIRECTORY NAME SIZE...\n");
         return 2;
     }
-    const QString icoPath = args.at(1);
+    const QString &icoPath = args.at(1);
     const QDir outDir(args.at(2));
-    const QString name = args.at(3);
+    const QString &name = args.at(3);
 
     QList<int> sizes;
     for (int i = 4; i < args.size(); ++i) {

@@ -49,7 +49,7 @@ QString VirtualDevice::waitForLine(const QString &prefix, int timeoutMs)
     timer.start();
     while (true) {
         while (!m_lines.isEmpty()) {
-            const QString line = m_lines.takeFirst();
+            QString line = m_lines.takeFirst();
             if (line.startsWith(prefix))
                 return line;
         }

@@ -48,9 +48,11 @@ for step in "${steps[@]}"; do
         cmake -S "$top" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
         # clang-tidy needs the generated form header and moc files.
         cmake --build "$build" -j"$(nproc)" >/dev/null
+        # The fuzz targets build only with clang's fuzzer flags; cppcheck still reads them.
         mapfile -t files < <(sources | grep '\.cpp$')
-        echo "clang-tidy: ${#files[@]} files"
-        printf '%s\n' "${files[@]}" | xargs -P"$(nproc)" -n4 clang-tidy -p "$build" --quiet 2>/dev/null
+        mapfile -t tidy_files < <(printf '%s\n' "${files[@]}" | grep -v '/fuzz/')
+        echo "clang-tidy: ${#tidy_files[@]} files"
+        printf '%s\n' "${tidy_files[@]}" | xargs -P"$(nproc)" -n4 clang-tidy -p "$build" --quiet 2>/dev/null
         echo "cppcheck"
         cppcheck --quiet --enable=warning,performance,portability --std=c++17 --library=qt \
                  --inline-suppr --error-exitcode=1 "${files[@]}"

@@ -455,8 +455,10 @@ void drawToolsPixelated(QPainter &p, const QRect &screen)
     const int n = room % 2 ? room : room - 1; // odd, so there is a centre pixel
     const int half = n / 2;
     const bool roomy = half >= 6; // 24 and 32 px
-    const QPointF centre(screen.left() + (screen.width() - n) / 2 + half + 0.5,
-                         screen.top() + (screen.height() - n) / 2 + half + 0.5);
+    // Whole pixels first: the centre must fall on a pixel's middle.
+    const int left = screen.left() + (screen.width() - n) / 2;
+    const int top = screen.top() + (screen.height() - n) / 2;
+    const QPointF centre(left + half + 0.5, top + half + 0.5);
     const qreal end = half * step + 0.2; // just past the last pixel on the axis
 
     p.save();
@@ -703,6 +705,7 @@ QByteArray icoBitmap(const QImage &picture)
 bool saveIco(const std::vector<QImage> &pictures, const QString &path)
 {
     std::vector<QByteArray> bitmaps;
+    bitmaps.reserve(pictures.size());
     for (const QImage &img : pictures)
         bitmaps.push_back(icoBitmap(img));
 
