@@ -60,9 +60,10 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
 
     portCount = ports.size();
     if (portCount == 0) {
-        QMessageBox::critical(this, title(),
-                              tr("No serial port detected!\n\nPlease check connection and try again..."),
-                              QMessageBox::Ok);
+        QMessageBox::critical(
+                this, title(),
+                tr("No serial port detected!\n\nPlease check connection and try again..."),
+                QMessageBox::Ok);
         return;
     }
     for (const SerialPortEntry &port : ports) {
@@ -192,7 +193,9 @@ void orva::on_pushButton_connect_clicked(bool checked)
     serialPort = new QSerialPort(comboBox_port->currentText(), this);
     const QString location = comboBox_port->currentData().toString();
     if (!serialPort->open(QIODevice::ReadWrite)) {
-        log(tr("\nCould not connect to ORVA @ %1: %2!").arg(location).arg(serialPort->errorString()));
+        log(tr("\nCould not connect to ORVA @ %1: %2!")
+                    .arg(location)
+                    .arg(serialPort->errorString()));
         const QString hint = openFailureHint(location, serialPort->error());
         if (!hint.isEmpty())
             log(hint);

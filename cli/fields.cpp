@@ -123,7 +123,8 @@ QString valueError(const FieldInfo &info)
                 .arg(info.field == Field::Program ? joined(programNames) : joined(colorOrderNames));
     case Field::Brightness:
     case Field::Speed:
-    case Field::Leds: break;
+    case Field::Leds:
+        break;
     }
     return QCoreApplication::translate("orva-cli", "%1 must be %2 to %3")
             .arg(name)
@@ -166,12 +167,20 @@ bool parseAssignment(const QString &text, Assignment *assignment, QString *error
     int number = 0;
     bool ok = false;
     switch (info->field) {
-    case Field::Program: ok = parseNamed(value, *info, programNames, &number); break;
-    case Field::Order: ok = parseNamed(value, *info, colorOrderNames, &number); break;
-    case Field::Color: ok = parseColor(value, &number); break;
+    case Field::Program:
+        ok = parseNamed(value, *info, programNames, &number);
+        break;
+    case Field::Order:
+        ok = parseNamed(value, *info, colorOrderNames, &number);
+        break;
+    case Field::Color:
+        ok = parseColor(value, &number);
+        break;
     case Field::Brightness:
     case Field::Speed:
-    case Field::Leds: ok = parseNumber(value, *info, &number); break;
+    case Field::Leds:
+        ok = parseNumber(value, *info, &number);
+        break;
     }
     if (!ok) {
         *error = valueError(*info);
@@ -206,16 +215,26 @@ void apply(const Assignment &assignment, Orva::Config *config)
 {
     const int value = assignment.value;
     switch (assignment.field) {
-    case Field::Program: config->program = value; break;
+    case Field::Program:
+        config->program = value;
+        break;
     case Field::Color:
         config->red = (value >> 16) & 0xFF;
         config->green = (value >> 8) & 0xFF;
         config->blue = value & 0xFF;
         break;
-    case Field::Order: config->colorOrder = value; break;
-    case Field::Brightness: config->brightness = value; break;
-    case Field::Speed: config->speed = value; break;
-    case Field::Leds: config->leds = value; break;
+    case Field::Order:
+        config->colorOrder = value;
+        break;
+    case Field::Brightness:
+        config->brightness = value;
+        break;
+    case Field::Speed:
+        config->speed = value;
+        break;
+    case Field::Leds:
+        config->leds = value;
+        break;
     }
 }
 

@@ -102,10 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     config.leds = takeInt(data, size);
     const QByteArray garbage = withoutPrefix(fuzzBytes(data, size));
 
-    const int fields[Orva::recordSize] = { config.program,    config.red,   config.green,
-                                           config.blue,       config.brightness,
-                                           config.speed,      config.colorOrder,
-                                           config.leds };
+    const int fields[Orva::recordSize]
+            = { config.program,    config.red,   config.green,      config.blue,
+                config.brightness, config.speed, config.colorOrder, config.leds };
     const QByteArray record = Orva::encodeRecord(config);
     FUZZ_CHECK(record.size() == Orva::recordSize, input);
     for (int i = 0; i < Orva::recordSize; ++i)
@@ -113,10 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     Orva::Config back;
     FUZZ_CHECK(Orva::decodeRecord(record, &back), input);
-    const int backFields[Orva::recordSize] = { back.program, back.red,   back.green,
-                                               back.blue,    back.brightness,
-                                               back.speed,   back.colorOrder,
-                                               back.leds };
+    const int backFields[Orva::recordSize]
+            = { back.program,    back.red,   back.green,      back.blue,
+                back.brightness, back.speed, back.colorOrder, back.leds };
     for (int i = 0; i < Orva::recordSize; ++i)
         FUZZ_CHECK(backFields[i] == lowByte(fields[i]), input);
 

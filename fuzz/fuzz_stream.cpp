@@ -17,8 +17,8 @@ namespace {
 
 enum class Drain {
     AfterEachPiece, // next() until it says no, after every append
-    OncePerPiece,   // a single next() after every append
-    AtEnd,          // no next() until all pieces are in
+    OncePerPiece, // a single next() after every append
+    AtEnd, // no next() until all pieces are in
 };
 
 int frameLength(quint8 command)
@@ -84,7 +84,10 @@ struct Reading
     QByteArray inOrder; // skipped bytes and frames as they came out
     const QByteArray &input;
 
-    explicit Reading(const QByteArray &in) : input(in) {}
+    explicit Reading(const QByteArray &in)
+        : input(in)
+    {
+    }
 
     bool next()
     {
@@ -113,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int pieceLengths = data[0] & 0x0F;
     const int mode = (data[0] >> 4) & 0x03;
     const Drain drain = mode == 1 ? Drain::OncePerPiece
-                                  : mode == 2 ? Drain::AtEnd : Drain::AfterEachPiece;
+            : mode == 2           ? Drain::AtEnd
+                                  : Drain::AfterEachPiece;
     const int header = qMin(1 + pieceLengths, input.size());
     const QByteArray stream = input.mid(header);
 
@@ -126,15 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         reading.reader.append(stream.mid(pos, length));
         pos += length;
         if (drain == Drain::AfterEachPiece) {
-            while (reading.next()) {
-            }
+            while (reading.next()) { }
         } else if (drain == Drain::OncePerPiece) {
             reading.next();
         }
     }
     FUZZ_CHECK(pos == stream.size(), input);
-    while (reading.next()) {
-    }
+    while (reading.next()) { }
 
     const Parse expected = parseWhole(stream);
     FUZZ_CHECK(reading.frames == expected.frames, input);

@@ -25,10 +25,10 @@
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, input)                                  \
-    do {                                                              \
-        if (!(condition))                                             \
-            fuzzFail(__FILE__, __LINE__, #condition, (input));        \
+#define FUZZ_CHECK(condition, input) \
+    do { \
+        if (!(condition)) \
+            fuzzFail(__FILE__, __LINE__, #condition, (input)); \
     } while (false)
 
 // Inputs longer than this are ignored: they find nothing that a shorter one

@@ -125,8 +125,8 @@ int main(int argc, char *argv[])
             ok = false;
             continue;
         }
-        const QString path = outDir.filePath(
-                QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name));
+        const QString path
+                = outDir.filePath(QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name));
         ok = writePng(pictures.value(size), path) && ok;
     }
     return ok ? 0 : 1;

@@ -10,10 +10,14 @@ QByteArray framePrefix()
 const char *commandName(int cmd)
 {
     switch (cmd) {
-    case SET_CFG: return "SET_CFG";
-    case GET_CFG: return "GET_CFG";
-    case SET_EPM: return "SET_EPM";
-    case GET_EPM: return "GET_EPM";
+    case SET_CFG:
+        return "SET_CFG";
+    case GET_CFG:
+        return "GET_CFG";
+    case SET_EPM:
+        return "SET_EPM";
+    case GET_EPM:
+        return "GET_EPM";
     }
     return "";
 }
@@ -27,8 +31,8 @@ bool Config::operator==(const Config &o) const
 
 QByteArray encodeRecord(const Config &c)
 {
-    const int fields[recordSize] = { c.program, c.red,   c.green,      c.blue,
-                                     c.brightness, c.speed, c.colorOrder, c.leds };
+    const int fields[recordSize]
+            = { c.program, c.red, c.green, c.blue, c.brightness, c.speed, c.colorOrder, c.leds };
     QByteArray record(recordSize, Qt::Uninitialized);
     for (int i = 0; i < recordSize; ++i)
         record[i] = char(fields[i] & 0xFF);

@@ -69,7 +69,7 @@ struct Frame
 {
     quint8 command = 0;
     QByteArray record; // SET_CFG only
-    QByteArray bytes;  // the whole frame as received
+    QByteArray bytes; // the whole frame as received
 };
 
 class FrameReader

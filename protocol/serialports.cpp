@@ -22,8 +22,8 @@ SerialPortList availableSerialPorts()
     return ports + extraSerialPorts(qEnvironmentVariable("ORVA_EXTRA_PORTS"));
 }
 
-QString openFailureHint(const QString &location, QSerialPort::SerialPortError error, bool accessible,
-                        const QString &group)
+QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
+                        bool accessible, const QString &group)
 {
     // The toolkit reports both a denied device file and a port that another
     // program holds as a permission error.
@@ -35,8 +35,8 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
                        "No access to %1: ask to be made a member of the group \"%2\" "
                        "(for example: sudo usermod -aG %2 $USER), then log in again.")
                 .arg(location, group);
-    return QCoreApplication::translate("orva",
-                                       "%1 is in use by another program: close it, then connect again.")
+    return QCoreApplication::translate(
+                   "orva", "%1 is in use by another program: close it, then connect again.")
             .arg(location);
 }
 

@@ -120,8 +120,9 @@ void tst_Device::connectReadsConfiguration()
     QCOMPARE(child<QPushButton>("pushButton_connect")->text(), QString("Disconnect"));
     for (const char *name : { "comboBox_port", "comboBox_speed" })
         QVERIFY2(!child<QWidget>(name)->isEnabled(), name);
-    for (const char *name : { "comboBox_program", "comboBox_color", "spinBox_brightness", "spinBox_speed",
-                              "spinBox_led", "pushButton_test", "pushButton_save", "pushButton_run" })
+    for (const char *name :
+         { "comboBox_program", "comboBox_color", "spinBox_brightness", "spinBox_speed",
+           "spinBox_led", "pushButton_test", "pushButton_save", "pushButton_run" })
         QVERIFY2(child<QWidget>(name)->isEnabled(), name);
 
     // The colour came with the reply: Test sends the device's record back unchanged.
@@ -131,12 +132,13 @@ void tst_Device::connectReadsConfiguration()
 
 void tst_Device::replyApplied_data()
 {
-    QTest::addColumn<QString>("record");         // what the device holds
-    QTest::addColumn<QList<int>>("controls");    // program, brightness, speed, order, LEDs
-    QTest::addColumn<QString>("sentBack");       // the record of the next SET_CFG
+    QTest::addColumn<QString>("record"); // what the device holds
+    QTest::addColumn<QList<int>>("controls"); // program, brightness, speed, order, LEDs
+    QTest::addColumn<QString>("sentBack"); // the record of the next SET_CFG
 
     QTest::newRow("bytes from 0x80 unsigned")
-            << "0c8090a0ff9005b0" << QList<int>{ 12, 255, 144, 5, 176 } << "0C 80 90 A0 FF 90 05 B0";
+            << "0c8090a0ff9005b0" << QList<int>{ 12, 255, 144, 5, 176 }
+            << "0C 80 90 A0 FF 90 05 B0";
     QTest::newRow("speed and LEDs clamped")
             << "0000000000000000" << QList<int>{ 0, 0, 3, 0, 1 } << "00 00 00 00 00 03 00 01";
     QTest::newRow("speed 2 shows 3")
@@ -182,11 +184,13 @@ void tst_Device::replyTiming_data()
     const QString full = "< 00 05 10 20 30 80 0A 02 3C";
     QTest::newRow("two chunks 50 ms apart") << "chunks 2;gap 50" << full << true;
     QTest::newRow("three chunks 80 ms apart") << "chunks 3;gap 80" << full << true;
-    QTest::newRow("chunk 150 ms later is not part") << "chunks 2;gap 150" << "< 00 05 10 20 30" << false;
+    QTest::newRow("chunk 150 ms later is not part") << "chunks 2;gap 150"
+                                                    << "< 00 05 10 20 30" << false;
     QTest::newRow("extra bytes logged whole") << "extra 3" << full + " EE EE EE" << true;
     QTest::newRow("reply after 900 ms") << "delay 900" << full << true;
     for (int size = 1; size < 9; ++size)
-        QTest::addRow("short reply of %d bytes", size) << QString("short %1").arg(size) << full.left(2 + 3 * size - 1) << false;
+        QTest::addRow("short reply of %d bytes", size)
+                << QString("short %1").arg(size) << full.left(2 + 3 * size - 1) << false;
 }
 
 void tst_Device::replyTiming()
@@ -205,7 +209,9 @@ void tst_Device::replyTiming()
         QCOMPARE(entries.size(), 4);
         QCOMPARE(controlValues(m_window), QList<int>({ 5, 128, 10, 2, 60 }));
     } else {
-        QCOMPARE(entries.mid(4), QStringList(QString("Configuration reply incomplete: %1 of 9 bytes received.").arg(bytes)));
+        QCOMPARE(entries.mid(4),
+                 QStringList(QString("Configuration reply incomplete: %1 of 9 bytes received.")
+                                     .arg(bytes)));
         QCOMPARE(controlValues(m_window), QList<int>({ 0, 255, 3, 0, 1 }));
     }
     QVERIFY(m_answerer->seen().isEmpty()); // any reply counts as success
@@ -216,7 +222,8 @@ void tst_Device::lateChunkIsNotTakenForNextReply()
     startDevice({ "--config", "05102030800a023c" });
     setDevice("chunks 2;gap 150");
     connectWindow();
-    QCOMPARE(logEntries(m_window).last(), QString("Configuration reply incomplete: 5 of 9 bytes received."));
+    QCOMPARE(logEntries(m_window).last(),
+             QString("Configuration reply incomplete: 5 of 9 bytes received."));
     setDevice("reset");
     QTest::qWait(200); // the late chunk arrives between two exchanges
 
@@ -231,7 +238,8 @@ void tst_Device::silentDeviceOnConnect()
 {
     startDevice({ "--silent" });
     connectWindow();
-    QCOMPARE(logEntries(m_window).mid(2), QStringList({ "\n> A5 5A FF C1", "Timeout reading data!" }));
+    QCOMPARE(logEntries(m_window).mid(2),
+             QStringList({ "\n> A5 5A FF C1", "Timeout reading data!" }));
     QCOMPARE(m_answerer->seen().size(), 1);
     const ModalAnswerer::Seen box = m_answerer->seen().first();
     QCOMPARE(box.title, QString("ORVA-Setup"));
@@ -249,10 +257,15 @@ void tst_Device::commandButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("Test") << "pushButton_test" << "A5 5A FF C0 02 00 00 00 FF 03 00 01"
+    QTest::newRow("Test") << "pushButton_test"
+                          << "A5 5A FF C0 02 00 00 00 FF 03 00 01"
                           << "ORVA-Command \"SET_CFG\" failed!";
-    QTest::newRow("Save") << "pushButton_save" << "A5 5A FF C2" << "ORVA-Command \"SET_EPM\" failed!";
-    QTest::newRow("Run") << "pushButton_run" << "A5 5A FF C3" << "ORVA-Command \"GET_EPM\" failed!";
+    QTest::newRow("Save") << "pushButton_save"
+                          << "A5 5A FF C2"
+                          << "ORVA-Command \"SET_EPM\" failed!";
+    QTest::newRow("Run") << "pushButton_run"
+                         << "A5 5A FF C3"
+                         << "ORVA-Command \"GET_EPM\" failed!";
 }
 
 void tst_Device::commandButtons()
@@ -288,7 +301,8 @@ void tst_Device::failedOpen()
     m_window = new orva(SerialPortList{ { path, path, QString() } });
     child<QPushButton>("pushButton_connect")->click();
     QCOMPARE(logEntries(m_window).mid(1),
-             QStringList("\nCould not connect to ORVA @ " + path + ": " + probe.errorString() + "!"));
+             QStringList("\nCould not connect to ORVA @ " + path + ": " + probe.errorString()
+                         + "!"));
     auto *connect = child<QPushButton>("pushButton_connect");
     QVERIFY(!connect->isChecked());
     QCOMPARE(connect->text(), QString("Connect"));
@@ -308,8 +322,9 @@ void tst_Device::portHeldByAnotherProgram()
     child<QPushButton>("pushButton_connect")->click();
     const QString path = m_device->path();
     QCOMPARE(logEntries(m_window).mid(1),
-             QStringList({ "\nCould not connect to ORVA @ " + path + ": " + probe.errorString() + "!",
-                           path + " is in use by another program: close it, then connect again." }));
+             QStringList(
+                     { "\nCould not connect to ORVA @ " + path + ": " + probe.errorString() + "!",
+                       path + " is in use by another program: close it, then connect again." }));
     QVERIFY(!child<QPushButton>("pushButton_connect")->isChecked());
     QVERIFY(m_device->frames().isEmpty());
 
@@ -320,7 +335,9 @@ void tst_Device::portHeldByAnotherProgram()
 
 static int openFileCount()
 {
-    return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+    return QDir("/proc/self/fd")
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+            .size();
 }
 
 void tst_Device::disconnectAndReconnect()
@@ -333,8 +350,9 @@ void tst_Device::disconnectAndReconnect()
     QCOMPARE(connect->text(), QString("Connect"));
     QVERIFY(child<QWidget>("comboBox_port")->isEnabled());
     QVERIFY(child<QWidget>("comboBox_speed")->isEnabled());
-    for (const char *name : { "comboBox_program", "comboBox_color", "spinBox_brightness", "spinBox_speed",
-                              "spinBox_led", "pushButton_test", "pushButton_save", "pushButton_run" })
+    for (const char *name :
+         { "comboBox_program", "comboBox_color", "spinBox_brightness", "spinBox_speed",
+           "spinBox_led", "pushButton_test", "pushButton_save", "pushButton_run" })
         QVERIFY2(!child<QWidget>(name)->isEnabled(), name);
     QVERIFY(!m_window->findChild<QSerialPort *>()->isOpen());
 
@@ -369,7 +387,8 @@ void tst_Device::disconnectDuringExchange()
     startDevice({ "--delay", "50" });
     connectWindow();
     // The press of the connect button is queued and runs in the exchange's event pass.
-    QMetaObject::invokeMethod(child<QPushButton>("pushButton_connect"), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(child<QPushButton>("pushButton_connect"), "click",
+                              Qt::QueuedConnection);
     child<QPushButton>("pushButton_test")->click();
 
     QCOMPARE(logEntries(m_window).mid(4),
@@ -426,7 +445,8 @@ void tst_Device::replyReadDuringEventPass()
     // Work in the event pass lets the instant reply arrive and be read into
     // the port's buffer before the exchange waits for it.
     for (int round = 0; round < 10; ++round) {
-        QMetaObject::invokeMethod(qApp, [] { QThread::msleep(5); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                qApp, [] { QThread::msleep(5); }, Qt::QueuedConnection);
         child<QPushButton>("pushButton_save")->click();
         QCOMPARE(logEntries(m_window).last(), QString("< 00"));
     }

@@ -38,13 +38,14 @@ void tst_Entry::initTestCase()
         // mount namespace of its own (needs root, as in CI).
         if (tool("unshare").isEmpty() || QProcess::execute(tool("unshare"), { "-m", "true" }) != 0)
             QSKIP("this machine has serial ports and they cannot be hidden from the program");
-        m_arguments = QStringList{ "-m", "sh", "-c", "mount -t tmpfs none /sys/class/tty && exec \"$0\"",
-                                   m_program };
+        m_arguments = QStringList{ "-m", "sh", "-c",
+                                   "mount -t tmpfs none /sys/class/tty && exec \"$0\"", m_program };
         m_program = tool("unshare");
     }
 
     // A display of our own; -displayfd tells which number it took.
-    m_display.start(tool("Xvfb"), { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
+    m_display.start(tool("Xvfb"),
+                    { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
     QVERIFY(m_display.waitForStarted());
     QVERIFY(m_display.waitForReadyRead(10000));
     m_displayName = ":" + QString::fromLatin1(m_display.readLine()).trimmed();

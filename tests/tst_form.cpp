@@ -57,7 +57,11 @@ void tst_Form::widgetTree_data()
     QTest::addColumn<int>("position");
 
     // Widgets in layout order: object name, class, parent widget, layout, index in it.
-    const struct { const char *name, *cls, *parent, *layout; int pos; } rows[] = {
+    const struct
+    {
+        const char *name, *cls, *parent, *layout;
+        int pos;
+    } rows[] = {
         { "groupBox_logger", "QGroupBox", "centralWidget", "verticalLayout", 0 },
         { "listWidget", "QListWidget", "groupBox_logger", "verticalLayout_3", 0 },
         { "groupBox_connection", "QGroupBox", "centralWidget", "verticalLayout", 1 },
@@ -104,13 +108,27 @@ void tst_Form::layouts_data()
     QTest::addColumn<QMargins>("margins");
 
     const QMargins eleven(11, 11, 11, 11);
-    QTest::newRow("verticalLayout") << "verticalLayout" << "QVBoxLayout" << "centralWidget" << -1 << eleven;
-    QTest::newRow("verticalLayout_3") << "verticalLayout_3" << "QVBoxLayout" << "groupBox_logger" << -1 << eleven;
-    QTest::newRow("horizontalLayout") << "horizontalLayout" << "QHBoxLayout" << "groupBox_connection" << -1 << eleven;
-    QTest::newRow("verticalLayout_2") << "verticalLayout_2" << "QVBoxLayout" << "groupBox_configuration" << -1 << eleven;
-    QTest::newRow("horizontalLayout_2") << "horizontalLayout_2" << "QHBoxLayout" << "verticalLayout_2" << 0 << QMargins(0, 0, 0, 5);
-    QTest::newRow("horizontalLayout_4") << "horizontalLayout_4" << "QHBoxLayout" << "verticalLayout_2" << 1 << QMargins();
-    QTest::newRow("horizontalLayout_5") << "horizontalLayout_5" << "QHBoxLayout" << "verticalLayout" << 3 << QMargins(0, 10, 0, 0);
+    QTest::newRow("verticalLayout") << "verticalLayout"
+                                    << "QVBoxLayout"
+                                    << "centralWidget" << -1 << eleven;
+    QTest::newRow("verticalLayout_3") << "verticalLayout_3"
+                                      << "QVBoxLayout"
+                                      << "groupBox_logger" << -1 << eleven;
+    QTest::newRow("horizontalLayout") << "horizontalLayout"
+                                      << "QHBoxLayout"
+                                      << "groupBox_connection" << -1 << eleven;
+    QTest::newRow("verticalLayout_2") << "verticalLayout_2"
+                                      << "QVBoxLayout"
+                                      << "groupBox_configuration" << -1 << eleven;
+    QTest::newRow("horizontalLayout_2") << "horizontalLayout_2"
+                                        << "QHBoxLayout"
+                                        << "verticalLayout_2" << 0 << QMargins(0, 0, 0, 5);
+    QTest::newRow("horizontalLayout_4") << "horizontalLayout_4"
+                                        << "QHBoxLayout"
+                                        << "verticalLayout_2" << 1 << QMargins();
+    QTest::newRow("horizontalLayout_5") << "horizontalLayout_5"
+                                        << "QHBoxLayout"
+                                        << "verticalLayout" << 3 << QMargins(0, 10, 0, 0);
 }
 
 void tst_Form::layouts()
@@ -153,9 +171,9 @@ void tst_Form::comboBoxes()
 
     auto *program = child<QComboBox>("comboBox_program");
     QCOMPARE(items(program),
-             QStringList({ "none", "fixed color", "testpic", "rainbow fader", "diy fader", "red wave",
-                           "color wave", "blob", "blob pastell", "glitter white", "glitter dark",
-                           "fire", "spark" }));
+             QStringList({ "none", "fixed color", "testpic", "rainbow fader", "diy fader",
+                           "red wave", "color wave", "blob", "blob pastell", "glitter white",
+                           "glitter dark", "fire", "spark" }));
     QCOMPARE(program->currentText(), QString("none"));
 
     for (auto *box : { speed, color, program })
@@ -192,11 +210,13 @@ void tst_Form::spinBoxes()
 
 void tst_Form::enabledStates()
 {
-    const char *enabled[] = { "listWidget", "comboBox_port", "comboBox_speed", "pushButton_connect",
-                              "groupBox_logger", "groupBox_connection", "groupBox_configuration" };
-    const char *disabled[] = { "comboBox_program", "comboBox_color", "spinBox_brightness",
-                               "spinBox_speed", "spinBox_led", "pushButton_test",
-                               "pushButton_save", "pushButton_run" };
+    const char *enabled[] = {
+        "listWidget",      "comboBox_port",       "comboBox_speed",        "pushButton_connect",
+        "groupBox_logger", "groupBox_connection", "groupBox_configuration"
+    };
+    const char *disabled[]
+            = { "comboBox_program", "comboBox_color",  "spinBox_brightness", "spinBox_speed",
+                "spinBox_led",      "pushButton_test", "pushButton_save",    "pushButton_run" };
     for (const char *name : enabled)
         QVERIFY2(child<QWidget>(name)->isEnabled(), name);
     for (const char *name : disabled)
@@ -218,7 +238,10 @@ void tst_Form::texts_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("text"); // title of a group box, text of a button
 
-    const struct { const char *name, *tip, *text; } rows[] = {
+    const struct
+    {
+        const char *name, *tip, *text;
+    } rows[] = {
         { "groupBox_logger", "", "Logger" },
         { "listWidget", "communication log", "" },
         { "groupBox_connection", "", "Connection" },
@@ -261,12 +284,17 @@ void tst_Form::connectIconFollowsCheckState()
     QVERIFY(disconnected != connected);
 
     // Pixmaps hold premultiplied pixels: compare in that form.
-    auto pixels = [](const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    auto pixels = [](const QImage &image) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
     const QIcon icon = child<QPushButton>("pushButton_connect")->icon();
     QCOMPARE(pixels(icon.pixmap(16, QIcon::Normal, QIcon::Off).toImage()), pixels(disconnected));
     QCOMPARE(pixels(icon.pixmap(16, QIcon::Normal, QIcon::On).toImage()), pixels(connected));
 
-    const struct { const char *button, *image; } others[] = {
+    const struct
+    {
+        const char *button, *image;
+    } others[] = {
         { "pushButton_test", ":/png/png/test.png" },
         { "pushButton_save", ":/png/png/save.png" },
         { "pushButton_run", ":/png/png/run.png" },
@@ -295,7 +323,8 @@ void tst_Form::window()
     QCOMPARE(m_window->windowTitle(), QString("ORVA-Setup"));
     QCOMPARE(m_window->size(), QSize(512, 478));
     QCOMPARE(m_window->minimumSize(), QSize(512, 0));
-    QCOMPARE(static_cast<QMainWindow *>(m_window)->centralWidget()->objectName(), QString("centralWidget"));
+    QCOMPARE(static_cast<QMainWindow *>(m_window)->centralWidget()->objectName(),
+             QString("centralWidget"));
     QVERIFY(!m_window->menuWidget());
     QVERIFY(!m_window->findChild<QStatusBar *>());
 

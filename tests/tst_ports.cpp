@@ -23,7 +23,8 @@ void tst_Ports::extraPorts_data()
     QTest::newRow("unset") << QString() << QStringList();
     QTest::newRow("one") << "/dev/pts/3" << QStringList{ "/dev/pts/3" };
     QTest::newRow("two") << "/tmp/orva0:/dev/pts/7" << QStringList{ "/tmp/orva0", "/dev/pts/7" };
-    QTest::newRow("empty items ignored") << "::/tmp/a::/tmp/b:" << QStringList{ "/tmp/a", "/tmp/b" };
+    QTest::newRow("empty items ignored")
+            << "::/tmp/a::/tmp/b:" << QStringList{ "/tmp/a", "/tmp/b" };
 }
 
 void tst_Ports::extraPorts()
@@ -64,7 +65,8 @@ void tst_Ports::openFailureHint_data()
     QTest::newRow("accessible but refused: held by another program")
             << int(QSerialPort::PermissionError) << true
             << "/dev/ttyUSB0 is in use by another program: close it, then connect again.";
-    QTest::newRow("missing device: nothing to add") << int(QSerialPort::DeviceNotFoundError) << true << "";
+    QTest::newRow("missing device: nothing to add")
+            << int(QSerialPort::DeviceNotFoundError) << true << "";
     QTest::newRow("other error: nothing to add") << int(QSerialPort::OpenError) << false << "";
 }
 
@@ -73,7 +75,8 @@ void tst_Ports::openFailureHint()
     QFETCH(int, error);
     QFETCH(bool, accessible);
     QFETCH(QString, hint);
-    QCOMPARE(::openFailureHint("/dev/ttyUSB0", QSerialPort::SerialPortError(error), accessible, "dialout"),
+    QCOMPARE(::openFailureHint("/dev/ttyUSB0", QSerialPort::SerialPortError(error), accessible,
+                               "dialout"),
              hint);
 }
 

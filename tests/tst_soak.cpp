@@ -37,7 +37,9 @@ static qint64 residentKiB()
 
 static int openFiles()
 {
-    return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+    return QDir("/proc/self/fd")
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+            .size();
 }
 
 void tst_Soak::connectCyclesAndExchanges()
@@ -77,10 +79,10 @@ void tst_Soak::connectCyclesAndExchanges()
     const int filesAfter = openFiles();
 
     const int logEntries = window.findChild<QListWidget *>("listWidget")->count();
-    qInfo("%d connect/GET_CFG/disconnect cycles: RSS %lld -> %lld KiB, open files %d -> %d",
-          cycles, rssBefore, rssAfterCycles, filesBefore, filesAfterCycles);
-    qInfo("%d exchanges: RSS %lld -> %lld KiB (log now %d entries), open files %d -> %d",
-          exchanges, rssAfterCycles, rssAfter, logEntries, filesAfterCycles, filesAfter);
+    qInfo("%d connect/GET_CFG/disconnect cycles: RSS %lld -> %lld KiB, open files %d -> %d", cycles,
+          rssBefore, rssAfterCycles, filesBefore, filesAfterCycles);
+    qInfo("%d exchanges: RSS %lld -> %lld KiB (log now %d entries), open files %d -> %d", exchanges,
+          rssAfterCycles, rssAfter, logEntries, filesAfterCycles, filesAfter);
 
     QVERIFY(answerer.seen().isEmpty()); // no exchange failed
     QCOMPARE(filesAfterCycles, filesBefore);

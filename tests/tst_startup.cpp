@@ -31,17 +31,19 @@ void tst_Startup::portChoice_data()
     QTest::addColumn<QString>("current");
 
     QTest::newRow("FTDI preselected, list sorted")
-            << SerialPortList{ { "COM3", "\\\\.\\COM3", "FTDI" }, { "COM1", "\\\\.\\COM1", "Prolific" } }
+            << SerialPortList{ { "COM3", "\\\\.\\COM3", "FTDI" },
+                               { "COM1", "\\\\.\\COM1", "Prolific" } }
             << QStringList{ "COM1", "COM3" } << "COM3";
-    QTest::newRow("last FTDI wins")
-            << SerialPortList{ { "ttyUSB1", "/dev/ttyUSB1", "FTDI" }, { "ttyUSB0", "/dev/ttyUSB0", "FTDI" },
-                               { "ttyACM0", "/dev/ttyACM0", "Arduino" } }
-            << QStringList{ "ttyACM0", "ttyUSB0", "ttyUSB1" } << "ttyUSB0";
+    QTest::newRow("last FTDI wins") << SerialPortList{ { "ttyUSB1", "/dev/ttyUSB1", "FTDI" },
+                                                       { "ttyUSB0", "/dev/ttyUSB0", "FTDI" },
+                                                       { "ttyACM0", "/dev/ttyACM0", "Arduino" } }
+                                    << QStringList{ "ttyACM0", "ttyUSB0", "ttyUSB1" } << "ttyUSB0";
     QTest::newRow("no FTDI: first enumerated stays current")
             << SerialPortList{ { "COM4", "\\\\.\\COM4", "" }, { "COM1", "\\\\.\\COM1", "" } }
             << QStringList{ "COM1", "COM4" } << "COM4";
     QTest::newRow("only the exact manufacturer counts")
-            << SerialPortList{ { "COM7", "\\\\.\\COM7", "" }, { "COM5", "\\\\.\\COM5", "FTDI Ltd" },
+            << SerialPortList{ { "COM7", "\\\\.\\COM7", "" },
+                               { "COM5", "\\\\.\\COM5", "FTDI Ltd" },
                                { "COM6", "\\\\.\\COM6", "ftdi" } }
             << QStringList{ "COM5", "COM6", "COM7" } << "COM7";
     QTest::newRow("character order, not numeric")
@@ -83,11 +85,13 @@ void tst_Startup::noPorts()
     const ModalAnswerer::Seen box = answerer.seen().first();
     QCOMPARE(box.className, QString("QMessageBox"));
     QCOMPARE(box.title, QString("ORVA-Setup"));
-    QCOMPARE(box.text, QString("No serial port detected!\n\nPlease check connection and try again..."));
+    QCOMPARE(box.text,
+             QString("No serial port detected!\n\nPlease check connection and try again..."));
     QCOMPARE(box.buttonCount, 1);
     QVERIFY(!window.isVisible());
     QCOMPARE(window.findChild<QComboBox *>("comboBox_port")->count(), 0);
-    QVERIFY(window.pos() != centredPosition(QGuiApplication::primaryScreen()->size(), window.size()));
+    QVERIFY(window.pos()
+            != centredPosition(QGuiApplication::primaryScreen()->size(), window.size()));
 }
 
 void tst_Startup::centring_data()
@@ -98,7 +102,8 @@ void tst_Startup::centring_data()
     QTest::newRow("1024x768") << QSize(1024, 768) << QSize(512, 478) << QPoint(256, 145);
     QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(512, 478) << QPoint(704, 301);
     QTest::newRow("odd sizes truncate") << QSize(801, 601) << QSize(511, 477) << QPoint(145, 62);
-    QTest::newRow("screen smaller than window") << QSize(320, 240) << QSize(512, 478) << QPoint(-96, -119);
+    QTest::newRow("screen smaller than window")
+            << QSize(320, 240) << QSize(512, 478) << QPoint(-96, -119);
 }
 
 void tst_Startup::centring()
@@ -120,7 +125,8 @@ void tst_Startup::escapeCloses()
 {
     QFETCH(int, modifiers);
     orva window(SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
-    QCOMPARE(window.pos(), centredPosition(QGuiApplication::primaryScreen()->size(), QSize(512, 478)));
+    QCOMPARE(window.pos(),
+             centredPosition(QGuiApplication::primaryScreen()->size(), QSize(512, 478)));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers));
@@ -147,7 +153,8 @@ void tst_Startup::f1ShowsVersionBox()
     const ModalAnswerer::Seen box = answerer.seen().first();
     QCOMPARE(box.title, QString("ORVA-Setup"));
     QCOMPARE(box.buttonCount, 1);
-    const QString expected = QString("Version\t: 1.0\nLanguage\t: %1\nContact\t: ").arg(QLocale::system().name());
+    const QString expected
+            = QString("Version\t: 1.0\nLanguage\t: %1\nContact\t: ").arg(QLocale::system().name());
     QVERIFY2(box.text.startsWith(expected), qPrintable(box.text));
     QVERIFY2(box.text.mid(expected.size()).contains('@'), qPrintable(box.text));
     QVERIFY(window.isVisible());

@@ -45,13 +45,20 @@ void tst_Translation::lookup_data()
     QTest::addColumn<QString>("file"); // the German translation under this name
     QTest::addColumn<bool>("loaded");
 
-    QTest::newRow("de_DE falls back to orva-de") << "de_DE" << "orva-de.qm" << true;
-    QTest::newRow("de_AT exact file") << "de_AT" << "orva-de_AT.qm" << true;
-    QTest::newRow("en_US never") << "en_US" << "orva-en_US.qm" << false;
-    QTest::newRow("en_GB never") << "en_GB" << "orva-en.qm" << false;
-    QTest::newRow("en without country is tried") << "en" << "orva-en.qm" << true;
-    QTest::newRow("C is tried") << "C" << "orva-C.qm" << true;
-    QTest::newRow("fr_FR without file") << "fr_FR" << "orva-de.qm" << false;
+    QTest::newRow("de_DE falls back to orva-de") << "de_DE"
+                                                 << "orva-de.qm" << true;
+    QTest::newRow("de_AT exact file") << "de_AT"
+                                      << "orva-de_AT.qm" << true;
+    QTest::newRow("en_US never") << "en_US"
+                                 << "orva-en_US.qm" << false;
+    QTest::newRow("en_GB never") << "en_GB"
+                                 << "orva-en.qm" << false;
+    QTest::newRow("en without country is tried") << "en"
+                                                 << "orva-en.qm" << true;
+    QTest::newRow("C is tried") << "C"
+                                << "orva-C.qm" << true;
+    QTest::newRow("fr_FR without file") << "fr_FR"
+                                        << "orva-de.qm" << false;
 }
 
 void tst_Translation::lookup()
@@ -76,7 +83,8 @@ void tst_Translation::windowFollowsLocale()
 {
     const QString locale = QLocale::system().name();
     const bool german = locale.startsWith("de");
-    QVERIFY2(german || locale == "en_US", qPrintable("run this test under de_DE or en_US, not " + locale));
+    QVERIFY2(german || locale == "en_US",
+             qPrintable("run this test under de_DE or en_US, not " + locale));
 
     // Started from elsewhere: the translation is found beside the program.
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
@@ -104,8 +112,10 @@ void tst_Translation::windowFollowsLocale()
     ModalAnswerer answerer;
     orva withoutPorts{ SerialPortList() };
     QCOMPARE(answerer.texts(),
-             QStringList(german ? "Keine serielle Schnittstelle gefunden!\n\nBitte Verbindung prüfen und erneut versuchen..."
-                                : "No serial port detected!\n\nPlease check connection and try again..."));
+             QStringList(german ? "Keine serielle Schnittstelle gefunden!\n\nBitte Verbindung "
+                                  "prüfen und erneut versuchen..."
+                                : "No serial port detected!\n\nPlease check connection and try "
+                                  "again..."));
 }
 
 QTEST_MAIN(tst_Translation)

@@ -172,10 +172,11 @@ void drawTick(QPainter &p, const QPointF &a, const QPointF &b, const QPointF &c)
     tick.lineTo(b);
     tick.lineTo(c);
     p.setBrush(Qt::NoBrush);
-    const struct {
+    const struct
+    {
         QColor colour;
         qreal width;
-    } strokes[] = {{kWhite, 3.8}, {kGreenLo, 2.6}, {kGreen, 1.2}};
+    } strokes[] = { { kWhite, 3.8 }, { kGreenLo, 2.6 }, { kGreen, 1.2 } };
     for (const auto &st : strokes) {
         QPen pen(st.colour, st.width);
         pen.setCapStyle(Qt::RoundCap);
@@ -350,7 +351,8 @@ QPainterPath wrenchPath(qreal len, qreal handleWidth, qreal headRadius)
     return subtracted(wrench, eye);
 }
 
-struct Screwdriver {
+struct Screwdriver
+{
     QPainterPath handle;
     QPainterPath ferrule;
     QPainterPath blade;
@@ -363,8 +365,8 @@ Screwdriver screwdriverPaths(qreal len, qreal handleWidth, qreal shaftWidth)
     Screwdriver s;
     const qreal x0 = -len / 2;
     const qreal handleLen = len * 0.42;
-    s.handle.addRoundedRect(QRectF(x0, -handleWidth / 2, handleLen, handleWidth),
-                            handleWidth * 0.4, handleWidth * 0.4);
+    s.handle.addRoundedRect(QRectF(x0, -handleWidth / 2, handleLen, handleWidth), handleWidth * 0.4,
+                            handleWidth * 0.4);
     const qreal ferruleLen = len * 0.06;
     const qreal fw = handleWidth * 0.62;
     s.ferrule.addRect(QRectF(x0 + handleLen, -fw / 2, ferruleLen, fw));
@@ -582,8 +584,7 @@ QImage drawAppIcon(int size)
             const qreal d = qMax(2.0, s * 0.025);
             p.setPen(Qt::NoPen);
             p.setBrush(kGreen);
-            p.drawEllipse(QPointF(s - bezel - d * 2, mon.bottom() + 1 - chin / 2.0), d / 2,
-                          d / 2);
+            p.drawEllipse(QPointF(s - bezel - d * 2, mon.bottom() + 1 - chin / 2.0), d / 2, d / 2);
         }
     }
 
@@ -669,17 +670,17 @@ QByteArray icoBitmap(const QImage &picture)
 
     QByteArray b;
     b.reserve(int(40 + colourBytes + maskBytes));
-    put32(b, 40);                       // biSize
-    put32(b, quint32(w));               // biWidth
-    put32(b, quint32(h * 2));           // biHeight: colour rows + mask rows
-    put16(b, 1);                        // biPlanes
-    put16(b, 32);                       // biBitCount
-    put32(b, 0);                        // biCompression = BI_RGB
-    put32(b, colourBytes + maskBytes);  // biSizeImage
-    put32(b, 0);                        // biXPelsPerMeter
-    put32(b, 0);                        // biYPelsPerMeter
-    put32(b, 0);                        // biClrUsed
-    put32(b, 0);                        // biClrImportant
+    put32(b, 40); // biSize
+    put32(b, quint32(w)); // biWidth
+    put32(b, quint32(h * 2)); // biHeight: colour rows + mask rows
+    put16(b, 1); // biPlanes
+    put16(b, 32); // biBitCount
+    put32(b, 0); // biCompression = BI_RGB
+    put32(b, colourBytes + maskBytes); // biSizeImage
+    put32(b, 0); // biXPelsPerMeter
+    put32(b, 0); // biYPelsPerMeter
+    put32(b, 0); // biClrUsed
+    put32(b, 0); // biClrImportant
 
     for (int y = h - 1; y >= 0; --y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
@@ -711,8 +712,8 @@ bool saveIco(const std::vector<QImage> &pictures, const QString &path)
 
     const quint16 count = quint16(pictures.size());
     QByteArray ico;
-    put16(ico, 0);     // reserved
-    put16(ico, 1);     // type: icon
+    put16(ico, 0); // reserved
+    put16(ico, 1); // type: icon
     put16(ico, count); // number of pictures
 
     quint32 offset = 6u + 16u * count;
@@ -721,10 +722,10 @@ bool saveIco(const std::vector<QImage> &pictures, const QString &path)
         const int h = pictures[i].height();
         ico.append(char(w >= 256 ? 0 : w)); // width, 0 meaning 256
         ico.append(char(h >= 256 ? 0 : h)); // height
-        ico.append(char(0));                // no palette
-        ico.append(char(0));                // reserved
-        put16(ico, 1);                      // colour planes
-        put16(ico, 32);                     // bits per pixel
+        ico.append(char(0)); // no palette
+        ico.append(char(0)); // reserved
+        put16(ico, 1); // colour planes
+        put16(ico, 32); // bits per pixel
         put32(ico, quint32(bitmaps[i].size()));
         put32(ico, offset);
         offset += quint32(bitmaps[i].size());
@@ -750,11 +751,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: orva-drawicons [output-directory]\n");
         return 2;
     }
-    const QString outDir =
-        args.size() == 2 ? args.at(1) : QString::fromUtf8(ORVA_DRAWICONS_DEFAULT_DIR);
+    const QString outDir
+            = args.size() == 2 ? args.at(1) : QString::fromUtf8(ORVA_DRAWICONS_DEFAULT_DIR);
     const QDir dir(outDir);
-    if (!ensureDir(dir.filePath(QStringLiteral("png"))) ||
-        !ensureDir(dir.filePath(QStringLiteral("ico"))))
+    if (!ensureDir(dir.filePath(QStringLiteral("png")))
+        || !ensureDir(dir.filePath(QStringLiteral("ico"))))
         return 1;
 
     bool ok = true;
@@ -765,7 +766,7 @@ int main(int argc, char *argv[])
     ok = savePng(drawCog(), dir.filePath(QStringLiteral("png/run.png"))) && ok;
 
     std::vector<QImage> sizes;
-    for (int size : {128, 96, 72, 64, 48, 32, 24, 16})
+    for (int size : { 128, 96, 72, 64, 48, 32, 24, 16 })
         sizes.push_back(drawAppIcon(size));
     ok = saveIco(sizes, dir.filePath(QStringLiteral("ico/app.ico"))) && ok;
 

@@ -141,11 +141,13 @@ int main(int argc, char *argv[])
             "or \"error <reason>\"."));
     parser.addHelpOption();
 
-    const QCommandLineOption link(QStringLiteral("link"),
+    const QCommandLineOption link(
+            QStringLiteral("link"),
             QStringLiteral("Also make <path> a symlink to the port (an existing symlink"
                            " is replaced); removed at exit."),
             QStringLiteral("path"));
-    const QCommandLineOption config(QStringLiteral("config"),
+    const QCommandLineOption config(
+            QStringLiteral("config"),
             QStringLiteral("Initial live and stored record as 16 hex digits: program, red,"
                            " green, blue, brightness, speed, colour order, LEDs"
                            " (default 00000000FF030001)."),
@@ -170,8 +172,7 @@ int main(int argc, char *argv[])
           " port takes them, until \"stream off\"." },
         { "extra", "n", "Append <n> 0xEE bytes to each reply." },
         { "reply-size", "n", "Pad with 0xEE or cut each reply to exactly <n> bytes." },
-        { "close-after", "n",
-          "Hang up on receiving the <n>-th frame, before it takes effect." },
+        { "close-after", "n", "Hang up on receiving the <n>-th frame, before it takes effect." },
     };
     for (const FaultOption &option : faultOptions) {
         parser.addOption(QCommandLineOption(QLatin1String(option.name),

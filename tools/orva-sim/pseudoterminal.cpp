@@ -14,10 +14,14 @@
 
 static QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
 }
 
-PseudoTerminal::PseudoTerminal(QObject *parent) : QObject(parent) { }
+PseudoTerminal::PseudoTerminal(QObject *parent)
+    : QObject(parent)
+{
+}
 
 PseudoTerminal::~PseudoTerminal()
 {

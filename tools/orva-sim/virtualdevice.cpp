@@ -103,9 +103,13 @@ bool parseConfig(const QString &hex, Orva::Config *config)
     return Orva::decodeRecord(QByteArray::fromHex(digits.toLatin1()), config);
 }
 
-VirtualDevice::VirtualDevice(PseudoTerminal *line, const Orva::Config &config,
-                             const Faults &faults, QObject *parent)
-    : QObject(parent), m_line(line), m_live(config), m_stored(config), m_faults(faults)
+VirtualDevice::VirtualDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
+                             QObject *parent)
+    : QObject(parent)
+    , m_line(line)
+    , m_live(config)
+    , m_stored(config)
+    , m_faults(faults)
 {
     m_clock.start();
     m_timer.setSingleShot(true);

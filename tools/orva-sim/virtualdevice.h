@@ -14,15 +14,15 @@ class PseudoTerminal;
 // Ways the device misbehaves. The defaults make a well-behaved device.
 struct Faults
 {
-    bool silent = false;  // never reply
-    int delay = 0;        // ms from a complete frame to the first reply byte
-    int chunks = 1;       // the reply goes out in this many writes...
-    int gap = 0;          // ...this many ms apart
+    bool silent = false; // never reply
+    int delay = 0; // ms from a complete frame to the first reply byte
+    int chunks = 1; // the reply goes out in this many writes...
+    int gap = 0; // ...this many ms apart
     int shortLength = -1; // send only this many reply bytes; -1 sends all
-    bool stream = false;  // after the next frame, send filler without end
-    int extra = 0;        // filler bytes appended to every reply
-    int replySize = 0;    // pad or cut every reply to this many bytes; 0 leaves it
-    int closeAfter = 0;   // hang up on receiving this many frames; 0 never
+    bool stream = false; // after the next frame, send filler without end
+    int extra = 0; // filler bytes appended to every reply
+    int replySize = 0; // pad or cut every reply to this many bytes; 0 leaves it
+    int closeAfter = 0; // hang up on receiving this many frames; 0 never
 };
 
 // Sets the fault `name` (a command-line option without its dashes) from
