@@ -1,0 +1,39 @@
+#ifndef SIMPROCESS_H
+#define SIMPROCESS_H
+
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+// The directory the running program lives in; every program of the build
+// sits in the same one.
+std::string programDirectory();
+
+// orva-sim started as a child process. Its first output line is the port to
+// open; the lines it prints afterwards (one or two per frame) are read and
+// dropped by a thread of our own, so a long benchmark never fills the pipe and
+// blocks the device in the middle of a reply.
+class SimProcess
+{
+public:
+    SimProcess() = default;
+    ~SimProcess();
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // Starts `program`; false (with a message on stderr) when it does not
+    // come up with a port within a few seconds.
+    bool start(const std::string &program);
+    void stop();
+
+    const std::string &portPath() const { return m_path; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_path;
+    std::thread m_drain;
+};
+
+#endif // SIMPROCESS_H

@@ -1,0 +1,28 @@
+#ifndef STATS_H
+#define STATS_H
+
+#include <algorithm>
+#include <vector>
+
+// Order statistics for the benchmarks' figures.
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The value at `fraction` (0 to 1) of the sorted values, by nearest rank.
+inline double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(fraction * double(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+}
+
+#endif // STATS_H
