@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <future>
+
 #include "orva.h"
 
 int main(int argc, char *argv[])
@@ -10,8 +12,12 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 
+    // Listing the serial ports walks the system's tty devices: let that run
+    // while the toolkit starts up.
+    auto ports = std::async(std::launch::async, availableSerialPorts);
+
     QApplication a(argc, argv);
-    orva w;
+    orva w(ports.get());
     if (w.portCount == 0)
         return 0;
     w.show();
