@@ -180,6 +180,21 @@ void orva::releaseEarlierPorts()
     serialPort = nullptr;
 }
 
+// An unplugged adapter or a line that hangs up leaves the port failing every
+// read; the toolkit would report that without end and keep the window busy.
+// Close the port (the user still disconnects with the button) and say why;
+// later commands fail with the usual time-outs.
+void orva::closeFailedPort(QSerialPort *port, int error)
+{
+    if (port != serialPort || !port->isOpen()
+        || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
+        return;
+    log(tr("\nLost the connection to ORVA @ %1: %2!")
+                .arg(comboBox_port->currentData().toString())
+                .arg(port->errorString()));
+    port->close();
+}
+
 void orva::on_pushButton_connect_clicked(bool checked)
 {
     if (!checked) {
@@ -202,6 +217,12 @@ void orva::on_pushButton_connect_clicked(bool checked)
         pushButton_connect->setChecked(false);
         return;
     }
+    // Queued: the error may come up inside a blocking wait of an exchange.
+    QSerialPort *port = serialPort;
+    connect(
+            port, &QSerialPort::errorOccurred, port,
+            [this, port](QSerialPort::SerialPortError error) { closeFailedPort(port, error); },
+            Qt::QueuedConnection);
     serialPort->clear(QSerialPort::AllDirections);
     serialPort->setBaudRate(comboBox_speed->currentText().toInt(), QSerialPort::AllDirections);
     serialPort->setDataBits(QSerialPort::Data8);

@@ -41,6 +41,7 @@ private:
     void applyConfigReply();
     void setConnectedState(bool connected);
     void releaseEarlierPorts();
+    void closeFailedPort(QSerialPort *port, int error);
     void sendOrWarn(int cmd, const QString &failure);
 
 private slots:

@@ -143,7 +143,7 @@
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+166"/>
+        <location filename="../app/orva.cpp" line="+167"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -211,7 +211,14 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Trennen</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+25"/>
+        <source>
+Lost the connection to ORVA @ %1: %2!</source>
+        <translation>
+Verbindung zu ORVA @ %1 verloren: %2!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>
 Disconnected from ORVA.</source>
         <translation>
@@ -226,7 +233,7 @@ Could not connect to ORVA @ %1: %2!</source>
 Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+22"/>
         <source>
 Connected to ORVA @ %1 with %2 baud.</source>
         <translation>
@@ -289,7 +296,7 @@ Kontakt	: %3</translation>
         <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>%1 must be %2 to %3</source>
         <translation>%1 muss %2 bis %3 sein</translation>
     </message>
@@ -304,7 +311,7 @@ Kontakt	: %3</translation>
         <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+41"/>
         <source>%1 is given more than once</source>
         <translation>%1 ist mehrfach angegeben</translation>
     </message>

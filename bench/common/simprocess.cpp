@@ -95,8 +95,7 @@ void SimProcess::stop()
         // SIGTERM lets the device close its terminal and remove its links.
         ::kill(m_pid, SIGTERM);
         int status;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         m_pid = -1;
     }
     // The device is gone, so its end of the pipe is closed and the reader

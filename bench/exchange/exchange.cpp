@@ -29,8 +29,8 @@ namespace {
 struct Figures
 {
     std::vector<double> overheadMs; // elapsed minus the quiet time, answered exchanges only
-    int overLimit = 0;              // answered, but took over 105 ms in all
-    int stalls = 0;                 // timed out, or the reply was not the expected one
+    int overLimit = 0; // answered, but took over 105 ms in all
+    int stalls = 0; // timed out, or the reply was not the expected one
 };
 
 void record(Figures *figures, qint64 elapsedNs, bool answered)
@@ -63,7 +63,8 @@ bool throughLink(const QString &path, int count, Figures *figures)
 {
     QSerialPort port(path);
     if (!openLikeTheWindow(&port)) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(port.errorString()));
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path),
+                     qPrintable(port.errorString()));
         return false;
     }
     const QByteArray frame = Orva::buildFrame(Orva::GET_CFG);
@@ -71,8 +72,8 @@ bool throughLink(const QString &path, int count, Figures *figures)
     for (int i = 0; i < count; ++i) {
         QByteArray reply;
         timer.start();
-        const Orva::ExchangeResult result =
-                Orva::exchange(port, frame, &reply, [] { QCoreApplication::processEvents(); });
+        const Orva::ExchangeResult result
+                = Orva::exchange(port, frame, &reply, [] { QCoreApplication::processEvents(); });
         const qint64 elapsed = timer.nsecsElapsed();
         record(figures, elapsed,
                result == Orva::ExchangeResult::Replied && reply.size() == Orva::configReplySize);
@@ -140,11 +141,11 @@ bool throughWindow(const QString &path, int count, Figures *figures)
 
 void printRow(const char *label, const Figures &figures, int count)
 {
-    std::printf("%-34s %6d %9.3f %9.3f %9.3f %9d %7d\n", label, count, percentile(figures.overheadMs, 0.5),
-                percentile(figures.overheadMs, 0.99),
-                figures.overheadMs.empty() ? 0.0
-                                           : *std::max_element(figures.overheadMs.begin(),
-                                                               figures.overheadMs.end()),
+    std::printf("%-34s %6d %9.3f %9.3f %9.3f %9d %7d\n", label, count,
+                percentile(figures.overheadMs, 0.5), percentile(figures.overheadMs, 0.99),
+                figures.overheadMs.empty()
+                        ? 0.0
+                        : *std::max_element(figures.overheadMs.begin(), figures.overheadMs.end()),
                 figures.overLimit, figures.stalls);
 }
 
@@ -177,10 +178,11 @@ int main(int argc, char *argv[])
     if (!throughLink(path, count, &link) || !throughWindow(path, count, &window))
         return 1;
 
-    std::printf("Exchange against orva-sim (no faults); time beyond the %d ms quiet rule, in ms\n\n",
-                Orva::quietMs);
-    std::printf("%-34s %6s %9s %9s %9s %9s %7s\n", "path", "count", "median", "p99", "max", ">105 ms",
-                "stalls");
+    std::printf(
+            "Exchange against orva-sim (no faults); time beyond the %d ms quiet rule, in ms\n\n",
+            Orva::quietMs);
+    std::printf("%-34s %6s %9s %9s %9s %9s %7s\n", "path", "count", "median", "p99", "max",
+                ">105 ms", "stalls");
     printRow("Orva::exchange GET_CFG", link, count);
     printRow("window, Save clicked (SET_EPM)", window, count);
     return 0;

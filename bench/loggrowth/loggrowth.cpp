@@ -25,7 +25,8 @@ namespace {
 // line, then the reply.
 QString entry(qint64 serial)
 {
-    return serial % 2 == 0 ? QStringLiteral("\n> A5 5A FF C1") : QStringLiteral("< 00 05 10 20 30 80 0A 02 3C");
+    return serial % 2 == 0 ? QStringLiteral("\n> A5 5A FF C1")
+                           : QStringLiteral("< 00 05 10 20 30 80 0A 02 3C");
 }
 
 struct Append
@@ -126,7 +127,8 @@ int main(int argc, char *argv[])
     }
 
     // The window needs a port to build itself completely; it never opens it.
-    orva window(SerialPortList{ { QStringLiteral("ttyBENCH"), QStringLiteral("/dev/ttyBENCH"), QString() } });
+    orva window(SerialPortList{
+            { QStringLiteral("ttyBENCH"), QStringLiteral("/dev/ttyBENCH"), QString() } });
     window.show();
     QCoreApplication::processEvents();
     auto *log = window.findChild<QListWidget *>(QStringLiteral("listWidget"));
@@ -186,13 +188,13 @@ int main(int argc, char *argv[])
     }
 
     std::printf("\nEntry heights, window log against stock list (visualItemRect):\n");
-    std::printf("%8s %8s %14s %11s %14s %14s\n", "entries", "sampled", "with line feed", "mismatches",
-                "one line (px)", "two lines (px)");
+    std::printf("%8s %8s %14s %11s %14s %14s\n", "entries", "sampled", "with line feed",
+                "mismatches", "one line (px)", "two lines (px)");
     const int sizes[] = { 1000, 10000, 100000 };
     for (size_t i = 0; i < checks.size(); ++i) {
         const HeightCheck &c = checks[i];
-        std::printf("%8d %8d %14d %11d %14s %14s\n", sizes[i] + appends, c.sampled, c.lineFeed, c.mismatches,
-                    qPrintable(heights(c.oneLine)), qPrintable(heights(c.twoLine)));
+        std::printf("%8d %8d %14d %11d %14s %14s\n", sizes[i] + appends, c.sampled, c.lineFeed,
+                    c.mismatches, qPrintable(heights(c.oneLine)), qPrintable(heights(c.twoLine)));
     }
     return 0;
 }

@@ -105,11 +105,12 @@ int main(int argc, char *argv[])
     auto *program = new QComboBox;
     program->setEnabled(false);
     program->setToolTip(QStringLiteral("standalone program"));
-    program->addItems({ QStringLiteral("none"), QStringLiteral("fixed color"), QStringLiteral("testpic"),
-                        QStringLiteral("rainbow fader"), QStringLiteral("diy fader"),
-                        QStringLiteral("red wave"), QStringLiteral("color wave"), QStringLiteral("blob"),
-                        QStringLiteral("blob pastell"), QStringLiteral("glitter white"),
-                        QStringLiteral("glitter dark"), QStringLiteral("fire"), QStringLiteral("spark") });
+    program->addItems(
+            { QStringLiteral("none"), QStringLiteral("fixed color"), QStringLiteral("testpic"),
+              QStringLiteral("rainbow fader"), QStringLiteral("diy fader"),
+              QStringLiteral("red wave"), QStringLiteral("color wave"), QStringLiteral("blob"),
+              QStringLiteral("blob pastell"), QStringLiteral("glitter white"),
+              QStringLiteral("glitter dark"), QStringLiteral("fire"), QStringLiteral("spark") });
     auto *order = new QComboBox;
     order->setEnabled(false);
     order->setToolTip(QStringLiteral("led color order"));
@@ -144,7 +145,8 @@ int main(int argc, char *argv[])
     window.setCentralWidget(central);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window.move(QRect(QPoint(), screen->size()).center() - QRect(QPoint(), window.size()).center());
+        window.move(QRect(QPoint(), screen->size()).center()
+                    - QRect(QPoint(), window.size()).center());
     window.show();
     return app.exec();
 }

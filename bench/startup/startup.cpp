@@ -90,8 +90,7 @@ public:
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             int status;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         }
     }
 
@@ -156,8 +155,9 @@ class Harness
 {
 public:
     Harness(Display *display, const std::string &displayName, const std::string &portPath)
-        : m_display(display), m_root(DefaultRootWindow(display)),
-          m_pidAtom(XInternAtom(display, "_NET_WM_PID", False))
+        : m_display(display)
+        , m_root(DefaultRootWindow(display))
+        , m_pidAtom(XInternAtom(display, "_NET_WM_PID", False))
     {
         XSelectInput(m_display, m_root, SubstructureNotifyMask);
         XSync(m_display, True);
@@ -224,8 +224,8 @@ public:
             }
             XEvent event;
             XNextEvent(m_display, &event);
-            if (event.type == MapNotify && event.xmap.event == m_root && !event.xmap.override_redirect
-                && belongsTo(event.xmap.window, pid)) {
+            if (event.type == MapNotify && event.xmap.event == m_root
+                && !event.xmap.override_redirect && belongsTo(event.xmap.window, pid)) {
                 *mapMs = msSince(start);
                 mapped = true;
             }
@@ -242,8 +242,7 @@ public:
         }
         ::kill(pid, SIGKILL);
         int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         childPids[ProgramChild] = -1;
         XSync(m_display, False);
         drainEvents();
@@ -267,8 +266,9 @@ private:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &count, &after, &data) != Success)
+        if (XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data)
+            != Success)
             return true;
         bool ours = true;
         if (data && type == XA_CARDINAL && format == 32 && count == 1)
@@ -301,9 +301,10 @@ int main(int argc, char *argv[])
         } else if (std::strcmp(argv[i], "--app") == 0 && i + 1 < argc) {
             apps.push_back(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--app PATH]...\n"
-                                 "  --app: measure this orva-setup instead of the one beside us;\n"
-                                 "         give it more than once to compare builds in one run\n",
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--app PATH]...\n"
+                         "  --app: measure this orva-setup instead of the one beside us;\n"
+                         "         give it more than once to compare builds in one run\n",
                          argv[0]);
             return 2;
         }
@@ -373,14 +374,15 @@ int main(int argc, char *argv[])
     }
     XCloseDisplay(display);
 
-    std::printf("Start-up under Xvfb %s, launch to MapNotify of the main window; %d runs each, alternating\n",
+    std::printf("Start-up under Xvfb %s, launch to MapNotify of the main window; %d runs each, "
+                "alternating\n",
                 server.name().c_str(), runs);
     if (apps.size() > 1) {
         for (size_t a = 0; a < apps.size(); ++a)
             std::printf("  orva-setup #%zu: %s\n", a + 1, apps[a].c_str());
     }
-    std::printf("\n%-18s %-22s %11s %11s %16s %6s\n", "program", "QT_XCB_GL_INTEGRATION", "map median",
-                "map min", "peak RSS median", "failed");
+    std::printf("\n%-18s %-22s %11s %11s %16s %6s\n", "program", "QT_XCB_GL_INTEGRATION",
+                "map median", "map min", "peak RSS median", "failed");
     for (const Config &config : configs) {
         std::printf("%-18s %-22s %8.1f ms %8.1f ms %12.1f MiB %6d\n", config.label.c_str(),
                     config.glNone ? "none" : "unset", median(config.mapMs), minimum(config.mapMs),
@@ -392,12 +394,15 @@ int main(int argc, char *argv[])
         const Config &floorConfig = configs[setting * perSetting + apps.size()];
         for (size_t a = 0; a < apps.size(); ++a) {
             const Config &app = configs[setting * perSetting + a];
-            const std::string label = app.label + (setting == 0 ? ", both QT_XCB_GL_INTEGRATION unset"
-                                                                : ", both QT_XCB_GL_INTEGRATION=none");
-            std::printf("%-54s %11.2fx %9.2fx\n", label.c_str(), median(app.mapMs) / median(floorConfig.mapMs),
+            const std::string label = app.label
+                    + (setting == 0 ? ", both QT_XCB_GL_INTEGRATION unset"
+                                    : ", both QT_XCB_GL_INTEGRATION=none");
+            std::printf("%-54s %11.2fx %9.2fx\n", label.c_str(),
+                        median(app.mapMs) / median(floorConfig.mapMs),
                         median(app.peakKiB) / median(floorConfig.peakKiB));
         }
     }
-    std::printf("\n(orva-setup sets QT_XCB_GL_INTEGRATION=none itself when it is unset; the floor does not.)\n");
+    std::printf("\n(orva-setup sets QT_XCB_GL_INTEGRATION=none itself when it is unset; the floor "
+                "does not.)\n");
     return 0;
 }
