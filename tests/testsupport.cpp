@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSerialPort>
+#include <QtTest>
 
 VirtualDevice::VirtualDevice(const QStringList &arguments)
 {
@@ -128,4 +130,55 @@ QStringList logEntries(const QWidget *window)
     for (int row = 0; list && row < list->count(); ++row)
         entries.append(list->item(row)->text());
     return entries;
+}
+
+void WindowFixture::setUp()
+{
+    m_answerer = new ModalAnswerer;
+}
+
+void WindowFixture::tearDown()
+{
+    delete m_window;
+    delete m_device;
+    delete m_answerer;
+    m_window = nullptr;
+    m_device = nullptr;
+    m_answerer = nullptr;
+}
+
+void WindowFixture::startWindow(const QString &port)
+{
+    m_window = new orva(SerialPortList{ { port, port, QString() } });
+    m_window->show();
+}
+
+void WindowFixture::startDevice(const QStringList &arguments)
+{
+    m_device = new VirtualDevice(arguments);
+    QVERIFY2(m_device->isRunning(), "the virtual device did not start");
+    startWindow(m_device->path());
+}
+
+void WindowFixture::connectWindow()
+{
+    button("pushButton_connect")->click();
+    QVERIFY(button("pushButton_connect")->isChecked());
+}
+
+void WindowFixture::setDevice(const QString &commands)
+{
+    for (const QString &command : commands.split(QLatin1Char(';')))
+        QVERIFY2(m_device->command(command), qPrintable(command));
+}
+
+bool WindowFixture::isPortOpen() const
+{
+    const auto *port = static_cast<const QObject *>(m_window)->findChild<QSerialPort *>();
+    return port && port->isOpen();
+}
+
+QPushButton *WindowFixture::button(const char *name) const
+{
+    return child<QPushButton>(name);
 }

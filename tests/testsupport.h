@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "orva.h"
+
 class QListWidget;
 class QWidget;
 
@@ -73,5 +75,37 @@ private:
 };
 
 QStringList logEntries(const QWidget *window);
+
+class QPushButton;
+
+// A window on one port, usually the virtual device's, and a user who answers
+// its boxes: what the tests that connect share. Call setUp() from init() and
+// tearDown() from cleanup().
+class WindowFixture
+{
+protected:
+    void setUp();
+    void tearDown();
+    // The window alone, offering `port`.
+    void startWindow(const QString &port);
+    // The virtual device with `arguments`, and the window on it.
+    void startDevice(const QStringList &arguments = {});
+    // Presses the connect button and expects to be connected.
+    void connectWindow();
+    // One or more control lines for the device, separated by ';'.
+    void setDevice(const QString &commands);
+    bool isPortOpen() const;
+
+    template<typename T>
+    T *child(const char *name) const
+    {
+        return static_cast<const QObject *>(m_window)->findChild<T *>(QLatin1String(name));
+    }
+    QPushButton *button(const char *name) const;
+
+    VirtualDevice *m_device = nullptr;
+    orva *m_window = nullptr;
+    ModalAnswerer *m_answerer = nullptr;
+};
 
 #endif // TESTSUPPORT_H

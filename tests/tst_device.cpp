@@ -7,7 +7,7 @@
 
 // The window against the virtual device on a pseudo-terminal: connection,
 // exchanges, configuration commands and the colour choice.
-class tst_Device : public QObject
+class tst_Device : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -37,52 +37,17 @@ private slots:
     void endlessStreamIsBounded();
 
 private:
-    template<typename T>
-    T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QLatin1String(name));
-    }
-    void startDevice(const QStringList &arguments = {});
-    void connectWindow();
     QString lastFrame() { return m_device->frames().value(m_device->frames().size() - 1); }
-    // One or more control lines of the device, separated by ';'.
-    void setDevice(const QString &commands)
-    {
-        for (const QString &command : commands.split(';'))
-            QVERIFY2(m_device->command(command), qPrintable(command));
-    }
-
-    VirtualDevice *m_device = nullptr;
-    orva *m_window = nullptr;
-    ModalAnswerer *m_answerer = nullptr;
 };
 
 void tst_Device::init()
 {
-    m_answerer = new ModalAnswerer;
+    setUp();
 }
 
 void tst_Device::cleanup()
 {
-    delete m_window;
-    delete m_device;
-    delete m_answerer;
-    m_window = nullptr;
-    m_device = nullptr;
-}
-
-void tst_Device::startDevice(const QStringList &arguments)
-{
-    m_device = new VirtualDevice(arguments);
-    QVERIFY2(m_device->isRunning(), "the virtual device did not start");
-    m_window = new orva(SerialPortList{ { m_device->path(), m_device->path(), QString() } });
-    m_window->show();
-}
-
-void tst_Device::connectWindow()
-{
-    child<QPushButton>("pushButton_connect")->click();
-    QVERIFY(child<QPushButton>("pushButton_connect")->isChecked());
+    tearDown();
 }
 
 static QList<int> controlValues(const QWidget *window)
@@ -298,7 +263,7 @@ void tst_Device::failedOpen()
     QSerialPort probe(path);
     QVERIFY(!probe.open(QIODevice::ReadWrite));
 
-    m_window = new orva(SerialPortList{ { path, path, QString() } });
+    startWindow(path);
     child<QPushButton>("pushButton_connect")->click();
     QCOMPARE(logEntries(m_window).mid(1),
              QStringList("\nCould not connect to ORVA @ " + path + ": " + probe.errorString()

@@ -8,7 +8,7 @@
 // A misbehaving device, a pulled cable, odd ports and impatient users: the
 // window never crashes, never hangs past its time-outs, tells the user what
 // happened in the log, and stays usable.
-class tst_Faults : public QObject
+class tst_Faults : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -25,65 +25,39 @@ private slots:
     void windowClosedDuringExchange();
 
 private:
-    template<typename T>
-    T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QLatin1String(name));
-    }
-    void startWindow(const QString &port);
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
-    void connectWindow();
-    bool isPortOpen() const { return m_window->findChild<QSerialPort *>()->isOpen(); }
-
     QString m_link; // the device's path as the window knows it
-    VirtualDevice *m_device = nullptr;
-    orva *m_window = nullptr;
-    ModalAnswerer *m_answerer = nullptr;
 };
 
 void tst_Faults::init()
 {
-    m_link = QDir::tempPath() + QString("/ttyORVA-faults-%1").arg(QCoreApplication::applicationPid());
-    m_answerer = new ModalAnswerer;
+    m_link = QDir::tempPath()
+            + QString("/ttyORVA-faults-%1").arg(QCoreApplication::applicationPid());
+    setUp();
 }
 
 void tst_Faults::cleanup()
 {
-    delete m_window;
-    delete m_device;
-    delete m_answerer;
-    m_window = nullptr;
-    m_device = nullptr;
-}
-
-void tst_Faults::startWindow(const QString &port)
-{
-    m_window = new orva(SerialPortList{ { port, port, QString() } });
-    m_window->show();
-}
-
-void tst_Faults::connectWindow()
-{
-    button("pushButton_connect")->click();
-    QVERIFY(button("pushButton_connect")->isChecked());
+    tearDown();
 }
 
 void tst_Faults::exchangeFaults_data()
 {
-    QTest::addColumn<QString>("fault");     // set on the device before Save is clicked
-    QTest::addColumn<QStringList>("log");   // what the exchange logs
+    QTest::addColumn<QString>("fault"); // set on the device before Save is clicked
+    QTest::addColumn<QStringList>("log"); // what the exchange logs
     QTest::addColumn<QStringList>("boxes"); // what the user is told in boxes
 
     const QStringList failed{ "ORVA-Command \"SET_EPM\" failed!" };
-    QTest::newRow("silent") << "silent" << QStringList{ "\n> A5 5A FF C2", "Timeout reading data!" } << failed;
-    QTest::newRow("reply of 0 bytes") << "short 0" << QStringList{ "\n> A5 5A FF C2", "Timeout reading data!" }
-                                      << failed;
-    QTest::newRow("reply after 900 ms") << "delay 900" << QStringList{ "\n> A5 5A FF C2", "< 00" } << QStringList();
-    QTest::newRow("reply after 1100 ms") << "delay 1100"
-                                         << QStringList{ "\n> A5 5A FF C2", "Timeout reading data!" } << failed;
-    QTest::newRow("reply in chunks") << "extra 8;chunks 3;gap 60"
-                                     << QStringList{ "\n> A5 5A FF C2", "< 00 EE EE EE EE EE EE EE EE" }
-                                     << QStringList();
+    QTest::newRow("silent") << "silent" << QStringList{ "\n> A5 5A FF C2", "Timeout reading data!" }
+                            << failed;
+    QTest::newRow("reply of 0 bytes")
+            << "short 0" << QStringList{ "\n> A5 5A FF C2", "Timeout reading data!" } << failed;
+    QTest::newRow("reply after 900 ms")
+            << "delay 900" << QStringList{ "\n> A5 5A FF C2", "< 00" } << QStringList();
+    QTest::newRow("reply after 1100 ms")
+            << "delay 1100" << QStringList{ "\n> A5 5A FF C2", "Timeout reading data!" } << failed;
+    QTest::newRow("reply in chunks")
+            << "extra 8;chunks 3;gap 60"
+            << QStringList{ "\n> A5 5A FF C2", "< 00 EE EE EE EE EE EE EE EE" } << QStringList();
 }
 
 void tst_Faults::exchangeFaults()
@@ -92,12 +66,10 @@ void tst_Faults::exchangeFaults()
     QFETCH(QStringList, log);
     QFETCH(QStringList, boxes);
 
-    m_device = new VirtualDevice;
-    startWindow(m_device->path());
+    startDevice();
     connectWindow();
     const int before = logEntries(m_window).size();
-    for (const QString &command : fault.split(';'))
-        QVERIFY(m_device->command(command));
+    setDevice(fault);
 
     button("pushButton_save")->click();
     QCOMPARE(logEntries(m_window).mid(before), log);
@@ -107,24 +79,26 @@ void tst_Faults::exchangeFaults()
     QVERIFY(m_device->command("reset"));
     QTest::qWait(300);
     button("pushButton_run")->click();
-    QCOMPARE(logEntries(m_window).mid(before + log.size()), QStringList({ "\n> A5 5A FF C3", "< 00" }));
+    QCOMPARE(logEntries(m_window).mid(before + log.size()),
+             QStringList({ "\n> A5 5A FF C3", "< 00" }));
 }
 
 void tst_Faults::lineClosedDuringExchange()
 {
-    m_device = new VirtualDevice({ "--close-after", "2" });
-    startWindow(m_device->path());
+    startDevice({ "--close-after", "2" });
     connectWindow();
     button("pushButton_test")->click(); // the device hangs up on this frame
     QCOMPARE(m_device->waitForLine("closed"), QString("closed"));
 
     const QStringList entries = logEntries(m_window);
-    QCOMPARE(entries.mid(4, 2), QStringList({ "\n> A5 5A FF C0 00 00 00 00 FF 03 00 01", "Timeout reading data!" }));
+    QCOMPARE(entries.mid(4, 2),
+             QStringList({ "\n> A5 5A FF C0 00 00 00 00 FF 03 00 01", "Timeout reading data!" }));
     QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
     // The hung-up port is closed, so it cannot keep the window busy with errors.
     QCOMPARE(entries.size(), 7);
-    QVERIFY2(entries.last().startsWith("\nLost the connection to ORVA @ " + m_device->path() + ": "),
-             qPrintable(entries.last()));
+    QVERIFY2(
+            entries.last().startsWith("\nLost the connection to ORVA @ " + m_device->path() + ": "),
+            qPrintable(entries.last()));
     QVERIFY(!isPortOpen());
     QVERIFY(button("pushButton_connect")->isChecked()); // the user disconnects
 
@@ -147,7 +121,8 @@ void tst_Faults::portVanishesWhileConnected()
     const QStringList entries = logEntries(m_window);
     QCOMPARE(entries.size(), 7);
     QVERIFY2(entries.at(5).startsWith("Timeout "), qPrintable(entries.at(5)));
-    QVERIFY2(entries.at(6).startsWith("\nLost the connection to ORVA @ " + m_link + ": "), qPrintable(entries.at(6)));
+    QVERIFY2(entries.at(6).startsWith("\nLost the connection to ORVA @ " + m_link + ": "),
+             qPrintable(entries.at(6)));
     QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
     QVERIFY(!isPortOpen());
     button("pushButton_connect")->click();
@@ -178,7 +153,8 @@ void tst_Faults::notASerialDevice()
     startWindow(path);
     button("pushButton_connect")->click();
     const QStringList entries = logEntries(m_window);
-    QCOMPARE(entries.at(1), "\nCould not connect to ORVA @ " + path + ": " + probe.errorString() + "!");
+    QCOMPARE(entries.at(1),
+             "\nCould not connect to ORVA @ " + path + ": " + probe.errorString() + "!");
     QVERIFY(!button("pushButton_connect")->isChecked());
     QCOMPARE(button("pushButton_connect")->text(), QString("Connect"));
     QVERIFY(child<QWidget>("comboBox_port")->isEnabled());
@@ -187,12 +163,12 @@ void tst_Faults::notASerialDevice()
 
 void tst_Faults::clicksQueuedDuringExchange()
 {
-    m_device = new VirtualDevice({ "--delay", "30" });
-    startWindow(m_device->path());
+    startDevice({ "--delay", "30" });
     connectWindow();
 
     // Clicks that pile up while an exchange blocks run in its event pass.
-    for (const char *name : { "pushButton_test", "pushButton_save", "pushButton_run", "pushButton_connect" })
+    for (const char *name :
+         { "pushButton_test", "pushButton_save", "pushButton_run", "pushButton_connect" })
         QMetaObject::invokeMethod(button(name), "click", Qt::QueuedConnection);
     button("pushButton_save")->click();
     QTRY_VERIFY(!button("pushButton_connect")->isChecked());
@@ -209,16 +185,16 @@ void tst_Faults::clicksQueuedDuringExchange()
 
 void tst_Faults::windowClosedDuringExchange()
 {
-    m_device = new VirtualDevice({ "--delay", "30" });
-    startWindow(m_device->path());
+    startDevice({ "--delay", "30" });
     connectWindow();
     QMetaObject::invokeMethod(m_window, "close", Qt::QueuedConnection);
     button("pushButton_test")->click();
 
     QVERIFY(!m_window->isVisible());
     QVERIFY(!isPortOpen());
-    QCOMPARE(logEntries(m_window).mid(4), QStringList({ "\n> A5 5A FF C0 00 00 00 00 FF 03 00 01",
-                                                        "\nDisconnected from ORVA.", "Timeout reading data!" }));
+    QCOMPARE(logEntries(m_window).mid(4),
+             QStringList({ "\n> A5 5A FF C0 00 00 00 00 FF 03 00 01", "\nDisconnected from ORVA.",
+                           "Timeout reading data!" }));
     QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
 }
 
