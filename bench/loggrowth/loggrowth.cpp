@@ -60,6 +60,7 @@ void fill(QListWidget *list, int size)
 
 struct HeightCheck
 {
+    int entries = 0;
     int sampled = 0;
     int lineFeed = 0;
     int mismatches = 0;
@@ -185,16 +186,15 @@ int main(int argc, char *argv[])
                     stockMedian / logMedian, median(logPass), median(stockPass));
         std::fflush(stdout);
         checks.push_back(compareHeights(log, stock));
+        checks.back().entries = log->count();
     }
 
     std::printf("\nEntry heights, window log against stock list (visualItemRect):\n");
     std::printf("%8s %8s %14s %11s %14s %14s\n", "entries", "sampled", "with line feed",
                 "mismatches", "one line (px)", "two lines (px)");
-    const int sizes[] = { 1000, 10000, 100000 };
-    for (size_t i = 0; i < checks.size(); ++i) {
-        const HeightCheck &c = checks[i];
-        std::printf("%8d %8d %14d %11d %14s %14s\n", sizes[i] + appends, c.sampled, c.lineFeed,
-                    c.mismatches, qPrintable(heights(c.oneLine)), qPrintable(heights(c.twoLine)));
+    for (const HeightCheck &c : checks) {
+        std::printf("%8d %8d %14d %11d %14s %14s\n", c.entries, c.sampled, c.lineFeed, c.mismatches,
+                    qPrintable(heights(c.oneLine)), qPrintable(heights(c.twoLine)));
     }
     return 0;
 }

@@ -28,8 +28,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -184,6 +182,7 @@ public:
         if (config.glNone)
             strings.push_back("QT_XCB_GL_INTEGRATION=none");
         std::vector<char *> environment;
+        environment.reserve(strings.size() + 1);
         for (std::string &s : strings)
             environment.push_back(&s[0]);
         environment.push_back(nullptr);
