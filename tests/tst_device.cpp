@@ -259,7 +259,8 @@ void tst_Device::commandButtons()
 
 void tst_Device::failedOpen()
 {
-    const QString path = QDir::tempPath() + "/orva-no-such-port";
+    const QString path = QDir::tempPath()
+            + QString("/orva-no-such-port-%1").arg(QCoreApplication::applicationPid());
     QSerialPort probe(path);
     QVERIFY(!probe.open(QIODevice::ReadWrite));
 

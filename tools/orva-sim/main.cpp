@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
             "\"> \" frames received, \"< \" replies sent, \"? \" skipped bytes.\n"
             "The fault options can be changed at run time by lines on stdin, written\n"
             "without the dashes (\"delay 150\", \"silent on\", \"short off\"); also\n"
-            "\"reset\" (clear all faults), \"config\" (print the live and stored\n"
+            "\"reset\" (clear all faults and fall quiet), \"config\" (print the live and stored\n"
             "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
             "or \"error <reason>\"."));
     parser.addHelpOption();

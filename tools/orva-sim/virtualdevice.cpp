@@ -131,10 +131,16 @@ QStringList VirtualDevice::execute(const QString &command)
     const QString ok = QStringLiteral("ok");
 
     if (name == QLatin1String("reset") && value.isEmpty()) {
+        // A well-behaved device again, and a quiet one: what was still to be
+        // sent of a long or delayed reply goes too.
         m_faults = Faults();
         m_frames = 0;
+        m_queue.clear();
+        m_timer.stop();
         if (m_streaming)
             stopStream();
+        else
+            m_line->discardOutput();
         return { ok };
     }
     if (name == QLatin1String("config")) {
