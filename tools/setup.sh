@@ -45,7 +45,7 @@ start)
     ;;
 test)
     install_packages
-    build
+    build -DORVA_BUILD_TESTS=ON -DORVA_BUILD_BENCHMARKS=ON
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE long
     ;;
 *)
