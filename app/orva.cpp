@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "orva.h"
 
 #include <QApplication>
@@ -81,7 +84,7 @@ orva::~orva() = default;
 // The slots take their arguments by value: that is the window's declared interface.
 QString orva::toFormatedHex(QByteArray str_i) // NOLINT(performance-unnecessary-value-param)
 {
-    return Orva::toFormatedHex(str_i);
+    return Orva::hexText(str_i);
 }
 
 void orva::log(QString message) // NOLINT(performance-unnecessary-value-param)
@@ -92,7 +95,7 @@ void orva::log(QString message) // NOLINT(performance-unnecessary-value-param)
 
 bool orva::sendCMD(int cmd)
 {
-    const QScopedValueRollback<int> exchange(runningExchanges, runningExchanges + 1);
+    const QScopedValueRollback<int> exchange(m_runningExchanges, m_runningExchanges + 1);
 
     ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
     log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
@@ -121,13 +124,13 @@ Orva::Config orva::configFromControls() const
     Orva::Config config;
     const int program = comboBox_program->currentIndex();
     const int colorOrder = comboBox_color->currentIndex();
-    config.program = program >= 0 ? program : deviceConfig.program;
+    config.program = program >= 0 ? program : m_deviceConfig.program;
     config.red = fixedColor.red();
     config.green = fixedColor.green();
     config.blue = fixedColor.blue();
     config.brightness = spinBox_brightness->value();
     config.speed = spinBox_speed->value();
-    config.colorOrder = colorOrder >= 0 ? colorOrder : deviceConfig.colorOrder;
+    config.colorOrder = colorOrder >= 0 ? colorOrder : m_deviceConfig.colorOrder;
     config.leds = spinBox_led->value();
     return config;
 }
@@ -141,7 +144,7 @@ void orva::applyConfigReply()
                     .arg(Orva::configReplySize));
         return;
     }
-    deviceConfig = config;
+    m_deviceConfig = config;
 
     loadingConfig = true;
     comboBox_program->setCurrentIndex(config.program);
@@ -174,7 +177,7 @@ void orva::setConnectedState(bool connected)
 // no exchange further up the stack still holds on to one.
 void orva::releaseEarlierPorts()
 {
-    if (runningExchanges > 0)
+    if (m_runningExchanges > 0)
         return;
     qDeleteAll(findChildren<QSerialPort *>(QString(), Qt::FindDirectChildrenOnly));
     serialPort = nullptr;

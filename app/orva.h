@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #ifndef ORVA_H
 #define ORVA_H
 
@@ -33,9 +36,9 @@ private:
 
     // The record of the last applied GET_CFG reply: a program or colour order
     // that no entry of its combo box stands for goes back to the device as it came.
-    Orva::Config deviceConfig;
+    Orva::Config m_deviceConfig;
     // Exchanges under way; a port object is released only when this is 0.
-    int runningExchanges = 0;
+    int m_runningExchanges = 0;
 
     Orva::Config configFromControls() const;
     void applyConfigReply();

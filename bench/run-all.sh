@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the three benchmarks of a build and prints their figures.
 #   bench/run-all.sh BUILD_DIR [--quick]
 # --quick: fewer runs, exchanges and appends, for a fast look.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-cli: reads and changes the configuration of an ORVA LED controller from
 // the command line, with the same exchange on the port as the ORVA-Setup window.
 
@@ -93,11 +96,11 @@ int openPort(QSerialPort &port, const QString &path, qint32 baudRate)
 int transfer(QSerialPort &port, int cmd, const QByteArray &frame, bool verbose, QByteArray *reply)
 {
     if (verbose)
-        printLine(QLatin1String("> ") + Orva::toFormatedHex(frame));
+        printLine(QLatin1String("> ") + Orva::hexText(frame));
     switch (Orva::exchange(port, frame, reply)) {
     case Orva::ExchangeResult::Replied:
         if (verbose)
-            printLine(QLatin1String("< ") + Orva::toFormatedHex(*reply));
+            printLine(QLatin1String("< ") + Orva::hexText(*reply));
         return Success;
     case Orva::ExchangeResult::WriteTimeout:
         printError(QCoreApplication::translate("orva", "Timeout writing data!"));

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Building frames from any control values and any command number, and reading
 // them back with FrameReader: whole, byte by byte, after garbage.
 //

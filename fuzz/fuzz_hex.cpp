@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The log's hex text of any bytes: "A5 5A FF C1", and nothing else.
 
 #include "fuzzcheck.h"
@@ -24,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > fuzzMaxInput)
         return 0;
     const QByteArray bytes = fuzzBytes(data, size);
-    const QString text = Orva::toFormatedHex(bytes);
+    const QString text = Orva::hexText(bytes);
 
     const int n = bytes.size();
     FUZZ_CHECK(text.size() == (n == 0 ? 0 : 3 * n - 1), bytes);

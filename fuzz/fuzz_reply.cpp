@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Decoding a GET_CFG reply of any length and content, as the window does with
 // whatever bytes arrived before the reply timer ran out.
 

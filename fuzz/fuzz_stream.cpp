@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // FrameReader on a byte stream that arrives in pieces, as from a serial port.
 //
 // Input: a first byte whose low four bits give the number of piece lengths

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target for a bounded time on a copy of the seed corpus and
 # prints, per target, how many inputs it executed and what it found.
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "orvaprotocol.h"
 
 namespace Orva {
@@ -76,7 +79,7 @@ QByteArray buildSetConfigFrame(const Config &config)
     return buildFrame(SET_CFG, encodeRecord(config));
 }
 
-QString toFormatedHex(const QByteArray &bytes)
+QString hexText(const QByteArray &bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
     QString text;

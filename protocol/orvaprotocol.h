@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #ifndef ORVAPROTOCOL_H
 #define ORVAPROTOCOL_H
 
@@ -61,7 +64,7 @@ QByteArray buildFrame(int cmd, const QByteArray &record = QByteArray());
 QByteArray buildSetConfigFrame(const Config &config);
 
 // Bytes as upper-case hex pairs separated by single spaces: "A5 5A FF C1".
-QString toFormatedHex(const QByteArray &bytes);
+QString hexText(const QByteArray &bytes);
 
 // Splits a byte stream into frames, as a device does. Bytes before a prefix
 // are skipped; an incomplete frame waits for more bytes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "testsupport.h"
 
 #include <QApplication>
@@ -9,7 +12,7 @@
 #include <QSerialPort>
 #include <QtTest>
 
-VirtualDevice::VirtualDevice(const QStringList &arguments)
+SimulatorProcess::SimulatorProcess(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(ORVA_SIM_PATH));
     m_process.setArguments(arguments);
@@ -22,7 +25,7 @@ VirtualDevice::VirtualDevice(const QStringList &arguments)
         m_path = m_lines.takeFirst();
 }
 
-VirtualDevice::~VirtualDevice()
+SimulatorProcess::~SimulatorProcess()
 {
     m_process.terminate();
     if (!m_process.waitForFinished(3000))
@@ -30,7 +33,7 @@ VirtualDevice::~VirtualDevice()
     m_process.waitForFinished(3000);
 }
 
-void VirtualDevice::readLines(int timeoutMs)
+void SimulatorProcess::readLines(int timeoutMs)
 {
     if (m_process.bytesAvailable() == 0)
         m_process.waitForReadyRead(timeoutMs);
@@ -45,7 +48,7 @@ void VirtualDevice::readLines(int timeoutMs)
     }
 }
 
-QString VirtualDevice::waitForLine(const QString &prefix, int timeoutMs)
+QString SimulatorProcess::waitForLine(const QString &prefix, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -61,20 +64,20 @@ QString VirtualDevice::waitForLine(const QString &prefix, int timeoutMs)
     }
 }
 
-bool VirtualDevice::command(const QString &line)
+bool SimulatorProcess::command(const QString &line)
 {
     m_process.write(line.toUtf8() + '\n');
     m_process.waitForBytesWritten(1000);
     return waitForLine(QStringLiteral("ok")) == QLatin1String("ok");
 }
 
-QStringList VirtualDevice::frames()
+QStringList SimulatorProcess::frames()
 {
     readLines(0);
     return m_frames;
 }
 
-QStringList VirtualDevice::waitForFrames(int count, int timeoutMs)
+QStringList SimulatorProcess::waitForFrames(int count, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -155,7 +158,7 @@ void WindowFixture::startWindow(const QString &port)
 
 void WindowFixture::startDevice(const QStringList &arguments)
 {
-    m_device = new VirtualDevice(arguments);
+    m_device = new SimulatorProcess(arguments);
     QVERIFY2(m_device->isRunning(), "the virtual device did not start");
     startWindow(m_device->path());
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
@@ -14,11 +17,11 @@ class QWidget;
 
 // The virtual ORVA device (orva-sim) on a pseudo-terminal, driven through its
 // standard input and watched through its standard output.
-class VirtualDevice
+class SimulatorProcess
 {
 public:
-    explicit VirtualDevice(const QStringList &arguments = {});
-    ~VirtualDevice();
+    explicit SimulatorProcess(const QStringList &arguments = {});
+    ~SimulatorProcess();
 
     bool isRunning() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
@@ -103,7 +106,7 @@ protected:
     }
     QPushButton *button(const char *name) const;
 
-    VirtualDevice *m_device = nullptr;
+    SimulatorProcess *m_device = nullptr;
     orva *m_window = nullptr;
     ModalAnswerer *m_answerer = nullptr;
 };

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <QtTest>
 #include <QSerialPort>
 
@@ -40,7 +43,7 @@ private:
                const QString &extraPorts = QString());
     QStringList framesReceived();
 
-    VirtualDevice *m_device = nullptr;
+    SimulatorProcess *m_device = nullptr;
 };
 
 static const char redWave[] = "05102030800a023c";
@@ -53,7 +56,7 @@ void tst_Cli::cleanup()
 
 void tst_Cli::startDevice(const QStringList &arguments)
 {
-    m_device = new VirtualDevice(arguments);
+    m_device = new SimulatorProcess(arguments);
     QVERIFY2(m_device->isRunning(), "the virtual device did not start");
 }
 

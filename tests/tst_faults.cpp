@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <QtTest>
 #include <QtWidgets>
 #include <QSerialPort>
@@ -111,7 +114,7 @@ void tst_Faults::lineClosedDuringExchange()
 
 void tst_Faults::portVanishesWhileConnected()
 {
-    m_device = new VirtualDevice({ "--link", m_link });
+    m_device = new SimulatorProcess({ "--link", m_link });
     startWindow(m_link);
     connectWindow();
     delete m_device; // the adapter is pulled: the pseudo-terminal goes away
@@ -129,7 +132,7 @@ void tst_Faults::portVanishesWhileConnected()
     QCOMPARE(logEntries(m_window).last(), QString("\nDisconnected from ORVA."));
 
     // Plugged in again, under the same name.
-    m_device = new VirtualDevice({ "--link", m_link, "--config", "05102030800a023c" });
+    m_device = new SimulatorProcess({ "--link", m_link, "--config", "05102030800a023c" });
     QVERIFY(m_device->isRunning());
     connectWindow();
     QCOMPARE(logEntries(m_window).last(), QString("< 00 05 10 20 30 80 0A 02 3C"));

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck disable=SC2317  # the check functions run through check()
 # Installs a build into a scratch root and checks the result as a user would
 # get it:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <QtTest>
 
 #include "orvaprotocol.h"
@@ -34,8 +37,8 @@ void tst_Protocol::hexText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(Orva::toFormatedHex(bytes), text);
-    QCOMPARE(Orva::toFormatedHex(bytes).size(), qMax(0, bytes.size() * 3 - 1));
+    QCOMPARE(Orva::hexText(bytes), text);
+    QCOMPARE(Orva::hexText(bytes).size(), qMax(0, bytes.size() * 3 - 1));
 }
 
 void tst_Protocol::frames_data()

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <QtTest>
 #include <QtWidgets>
 #include <QSerialPort>
@@ -47,7 +50,7 @@ void tst_Soak::connectCyclesAndExchanges()
     const int cycles = setting("ORVA_SOAK_CYCLES", 50);
     const int exchanges = setting("ORVA_SOAK_EXCHANGES", 200);
 
-    VirtualDevice device;
+    SimulatorProcess device;
     QVERIFY(device.isRunning());
     ModalAnswerer answerer;
     orva window(SerialPortList{ { device.path(), device.path(), QString() } });

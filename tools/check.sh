@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The checks CI runs beyond the test suite: the tests again under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, a short
 # fuzzing run, and the static checks (clang-tidy, cppcheck, clang-format).

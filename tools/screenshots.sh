@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots: the window connected to the virtual device,
 # in English and in German, on a virtual display. Needs Xvfb, xdotool and
 # ImageMagick's import.

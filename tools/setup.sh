@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set up ORVA-Setup on a fresh Debian 12 machine: install what the build
 # needs, build, then either start the program beside a virtual ORVA device
 # (`start`) or run every test (`test`).

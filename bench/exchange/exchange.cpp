@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-bench-exchange: how long a request and its reply take against a virtual
 // device that answers at once, beyond the 100 ms of quiet line that ends every
 // reply. Measured twice: through the exchange function the window uses, with

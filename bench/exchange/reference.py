@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The GET_CFG exchange done by a plain client, as a yardstick for the
 exchange benchmark: raw line, one write, wait up to 1 s for the first reply
 bytes, then read until the line is quiet for 100 ms. Starts its own virtual

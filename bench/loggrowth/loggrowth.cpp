@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-bench-loggrowth: the cost of one log append (an item added at the end,
 // the list scrolled to the bottom, and the event pass that repaints it) as the
 // log grows, in the window's own log list beside a stock QListWidget of the

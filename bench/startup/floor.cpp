@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-bench-floor: the ORVA-Setup window's widget tree built in code and
 // shown, with nothing else around it: no form, no translation lookup, no port
 // enumeration, no images to decode. It is the floor that the start-up of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-bench-startup: time from launch to the main window being mapped, and
 // the peak resident memory, of orva-setup beside orva-bench-floor (the same
 // widget tree built in code), on an Xvfb display of our own.

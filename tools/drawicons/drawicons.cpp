@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-drawicons: draws the toolbar pictures and the application icon.
 //
 // Usage: orva-drawicons [output-directory]
@@ -8,11 +11,9 @@
 // the icon is drawn from the shapes themselves rather than scaled from one
 // bitmap, so the small ones keep sharp edges.
 
-#include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,9 +26,10 @@
 #include <QTransform>
 #include <QtGlobal>
 
+#include "iconfile.h"
+
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #ifndef ORVA_DRAWICONS_DEFAULT_DIR
 #define ORVA_DRAWICONS_DEFAULT_DIR "resources"
@@ -622,125 +624,6 @@ QImage drawAppIcon(int size)
     return img;
 }
 
-// ------------------------------------------------------------------ writing
-
-bool ensureDir(const QString &path)
-{
-    if (QDir().mkpath(path))
-        return true;
-    std::fprintf(stderr, "orva-drawicons: cannot create %s\n", qPrintable(path));
-    return false;
-}
-
-bool savePng(const QImage &img, const QString &path)
-{
-    // Straight (not premultiplied) 8-bit ARGB is stored as an RGBA PNG.
-    const QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    if (!out.save(path, "PNG")) {
-        std::fprintf(stderr, "orva-drawicons: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
-void put16(QByteArray &b, quint16 v)
-{
-    b.append(char(v & 0xff));
-    b.append(char((v >> 8) & 0xff));
-}
-
-void put32(QByteArray &b, quint32 v)
-{
-    put16(b, quint16(v & 0xffff));
-    put16(b, quint16(v >> 16));
-}
-
-// One icon picture as stored in an .ico file: a BITMAPINFOHEADER whose
-// height counts the colour rows and the mask rows, the 32-bit BGRA rows from
-// the bottom up, then the 1-bit AND mask, also bottom up, each row padded to
-// four bytes. A mask bit is set where the picture is fully transparent.
-QByteArray icoBitmap(const QImage &picture)
-{
-    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
-    const int w = img.width();
-    const int h = img.height();
-    const int maskStride = ((w + 31) / 32) * 4;
-    const quint32 colourBytes = quint32(w) * quint32(h) * 4u;
-    const quint32 maskBytes = quint32(maskStride) * quint32(h);
-
-    QByteArray b;
-    b.reserve(int(40 + colourBytes + maskBytes));
-    put32(b, 40); // biSize
-    put32(b, quint32(w)); // biWidth
-    put32(b, quint32(h * 2)); // biHeight: colour rows + mask rows
-    put16(b, 1); // biPlanes
-    put16(b, 32); // biBitCount
-    put32(b, 0); // biCompression = BI_RGB
-    put32(b, colourBytes + maskBytes); // biSizeImage
-    put32(b, 0); // biXPelsPerMeter
-    put32(b, 0); // biYPelsPerMeter
-    put32(b, 0); // biClrUsed
-    put32(b, 0); // biClrImportant
-
-    for (int y = h - 1; y >= 0; --y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            b.append(char(qBlue(row[x])));
-            b.append(char(qGreen(row[x])));
-            b.append(char(qRed(row[x])));
-            b.append(char(qAlpha(row[x])));
-        }
-    }
-    for (int y = h - 1; y >= 0; --y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        QByteArray bits(maskStride, '\0');
-        for (int x = 0; x < w; ++x) {
-            if (qAlpha(row[x]) == 0)
-                bits[x / 8] = char(bits[x / 8] | (0x80 >> (x % 8)));
-        }
-        b.append(bits);
-    }
-    return b;
-}
-
-bool saveIco(const std::vector<QImage> &pictures, const QString &path)
-{
-    std::vector<QByteArray> bitmaps;
-    bitmaps.reserve(pictures.size());
-    for (const QImage &img : pictures)
-        bitmaps.push_back(icoBitmap(img));
-
-    const quint16 count = quint16(pictures.size());
-    QByteArray ico;
-    put16(ico, 0); // reserved
-    put16(ico, 1); // type: icon
-    put16(ico, count); // number of pictures
-
-    quint32 offset = 6u + 16u * count;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        const int w = pictures[i].width();
-        const int h = pictures[i].height();
-        ico.append(char(w >= 256 ? 0 : w)); // width, 0 meaning 256
-        ico.append(char(h >= 256 ? 0 : h)); // height
-        ico.append(char(0)); // no palette
-        ico.append(char(0)); // reserved
-        put16(ico, 1); // colour planes
-        put16(ico, 32); // bits per pixel
-        put32(ico, quint32(bitmaps[i].size()));
-        put32(ico, offset);
-        offset += quint32(bitmaps[i].size());
-    }
-    for (const QByteArray &bmp : bitmaps)
-        ico.append(bmp);
-
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(ico) != ico.size()) {
-        std::fprintf(stderr, "orva-drawicons: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -751,25 +634,35 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: orva-drawicons [output-directory]\n");
         return 2;
     }
-    const QString outDir
-            = args.size() == 2 ? args.at(1) : QString::fromUtf8(ORVA_DRAWICONS_DEFAULT_DIR);
-    const QDir dir(outDir);
-    if (!ensureDir(dir.filePath(QStringLiteral("png")))
-        || !ensureDir(dir.filePath(QStringLiteral("ico"))))
-        return 1;
+    const QDir dir(args.size() == 2 ? args.at(1)
+                                    : QString::fromUtf8(ORVA_DRAWICONS_DEFAULT_DIR));
+
+    QList<QImage> appIcon;
+    for (int size : { 128, 96, 72, 64, 48, 32, 24, 16 })
+        appIcon.append(drawAppIcon(size));
+
+    const struct
+    {
+        QImage picture;
+        const char *path;
+    } pngs[] = {
+        { drawDisconnect(), "png/disconnect.png" }, { drawConnect(), "png/connect.png" },
+        { drawEye(), "png/test.png" },              { drawFloppy(), "png/save.png" },
+        { drawCog(), "png/run.png" },
+    };
 
     bool ok = true;
-    ok = savePng(drawDisconnect(), dir.filePath(QStringLiteral("png/disconnect.png"))) && ok;
-    ok = savePng(drawConnect(), dir.filePath(QStringLiteral("png/connect.png"))) && ok;
-    ok = savePng(drawEye(), dir.filePath(QStringLiteral("png/test.png"))) && ok;
-    ok = savePng(drawFloppy(), dir.filePath(QStringLiteral("png/save.png"))) && ok;
-    ok = savePng(drawCog(), dir.filePath(QStringLiteral("png/run.png"))) && ok;
-
-    std::vector<QImage> sizes;
-    for (int size : { 128, 96, 72, 64, 48, 32, 24, 16 })
-        sizes.push_back(drawAppIcon(size));
-    ok = saveIco(sizes, dir.filePath(QStringLiteral("ico/app.ico"))) && ok;
-
+    QString error;
+    for (const auto &png : pngs) {
+        if (!IconFile::writePng(png.picture, dir.filePath(QLatin1String(png.path)), &error)) {
+            std::fprintf(stderr, "orva-drawicons: %s\n", qPrintable(error));
+            ok = false;
+        }
+    }
+    if (!IconFile::writeIco(appIcon, dir.filePath(QStringLiteral("ico/app.ico")), &error)) {
+        std::fprintf(stderr, "orva-drawicons: %s\n", qPrintable(error));
+        ok = false;
+    }
     if (ok)
         std::printf("orva-drawicons: wrote pictures to %s\n", qPrintable(dir.absolutePath()));
     return ok ? 0 : 1;

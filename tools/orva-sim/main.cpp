@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-sim: a virtual ORVA controller on a pseudo-terminal, for trying
 // ORVA-Setup without hardware and for the tests and benchmarks.
 //
@@ -10,7 +13,7 @@
 // "quit". Each command is answered by a final "ok" or "error <reason>".
 
 #include "pseudoterminal.h"
-#include "virtualdevice.h"
+#include "simulateddevice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -82,7 +85,7 @@ bool stdinUsable()
     return !isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
-void watchStdin(QCoreApplication *app, VirtualDevice *device)
+void watchStdin(QCoreApplication *app, SimulatedDevice *device)
 {
     if (!stdinUsable())
         return;
@@ -205,8 +208,8 @@ int main(int argc, char *argv[])
         fail(error, 1);
     printLine(line.path());
 
-    VirtualDevice device(&line, initial, faults);
-    QObject::connect(&device, &VirtualDevice::report, &printLine);
+    SimulatedDevice device(&line, initial, faults);
+    QObject::connect(&device, &SimulatedDevice::report, &printLine);
     watchStdin(&app, &device);
 
     return app.exec();

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // orva-iconsplit: writes the pictures of an .ico file as separate PNG files,
 // laid out the way an icon theme wants them.
 //
@@ -11,76 +14,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QMap>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
+
+#include "iconfile.h"
 
 namespace {
 
 void complain(const QString &message)
 {
     std::fprintf(stderr, "orva-iconsplit: %s\n", qPrintable(message));
-}
-
-// Every square picture in the file, by edge length; the first of a size wins.
-bool readPictures(const QString &path, QMap<int, QImage> *pictures)
-{
-    if (!QImageReader::supportedImageFormats().contains("ico")) {
-        complain(QStringLiteral("this Qt has no ICO image plugin"));
-        return false;
-    }
-    QImageReader reader(path, "ico");
-    const int count = reader.imageCount();
-    if (count <= 0) {
-        complain(QStringLiteral("%1: not readable as an .ico file (%2)")
-                         .arg(path, reader.errorString()));
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        QImage picture;
-        if (!reader.jumpToImage(i) || !reader.read(&picture)) {
-            complain(QStringLiteral("%1: picture %2 of %3: %4")
-                             .arg(path)
-                             .arg(i + 1)
-                             .arg(count)
-                             .arg(reader.errorString()));
-            return false;
-        }
-        if (picture.width() == picture.height() && !pictures->contains(picture.width()))
-            pictures->insert(picture.width(), picture);
-    }
-    return true;
-}
-
-bool writePng(const QImage &picture, const QString &path)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        complain(QStringLiteral("cannot create the directory of %1").arg(path));
-        return false;
-    }
-    // A failed run leaves no half-written file for the next build to take.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        complain(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(picture)) {
-        complain(QStringLiteral("%1: %2").arg(path, writer.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        complain(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -108,9 +54,18 @@ int main(int argc, char *argv[])
         sizes.append(size);
     }
 
-    QMap<int, QImage> pictures;
-    if (!readPictures(icoPath, &pictures))
+    QList<QImage> all;
+    QString error;
+    if (!IconFile::readIco(icoPath, &all, &error)) {
+        complain(error);
         return 1;
+    }
+    // Every square picture by edge length; the first of a size wins.
+    QMap<int, QImage> pictures;
+    for (const QImage &picture : qAsConst(all)) {
+        if (picture.width() == picture.height() && !pictures.contains(picture.width()))
+            pictures.insert(picture.width(), picture);
+    }
 
     bool ok = true;
     for (const int size : sizes) {
@@ -127,7 +82,10 @@ int main(int argc, char *argv[])
         }
         const QString path
                 = outDir.filePath(QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name));
-        ok = writePng(pictures.value(size), path) && ok;
+        if (!IconFile::writePng(pictures.value(size), path, &error)) {
+            complain(error);
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }

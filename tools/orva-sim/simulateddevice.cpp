@@ -1,4 +1,7 @@
-#include "virtualdevice.h"
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "simulateddevice.h"
 
 #include "pseudoterminal.h"
 
@@ -23,9 +26,9 @@ constexpr int maxReplySize = 256 * 1024 * 1024;
 QString hexForLog(const QByteArray &bytes)
 {
     if (bytes.size() <= fullHexLimit)
-        return Orva::toFormatedHex(bytes);
+        return Orva::hexText(bytes);
     return QStringLiteral("%1 ... (%2 bytes)")
-            .arg(Orva::toFormatedHex(bytes.left(16)))
+            .arg(Orva::hexText(bytes.left(16)))
             .arg(bytes.size());
 }
 
@@ -103,7 +106,7 @@ bool parseConfig(const QString &hex, Orva::Config *config)
     return Orva::decodeRecord(QByteArray::fromHex(digits.toLatin1()), config);
 }
 
-VirtualDevice::VirtualDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
+SimulatedDevice::SimulatedDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
                              QObject *parent)
     : QObject(parent)
     , m_line(line)
@@ -116,12 +119,12 @@ VirtualDevice::VirtualDevice(PseudoTerminal *line, const Orva::Config &config, c
     // Delays and gaps are what the tests measure; the default coarse timer
     // may fire 5 % late.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &VirtualDevice::sendDue);
-    connect(m_line, &PseudoTerminal::received, this, &VirtualDevice::receive);
-    connect(m_line, &PseudoTerminal::drained, this, &VirtualDevice::refill);
+    connect(&m_timer, &QTimer::timeout, this, &SimulatedDevice::sendDue);
+    connect(m_line, &PseudoTerminal::received, this, &SimulatedDevice::receive);
+    connect(m_line, &PseudoTerminal::drained, this, &SimulatedDevice::refill);
 }
 
-QStringList VirtualDevice::execute(const QString &command)
+QStringList SimulatedDevice::execute(const QString &command)
 {
     const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
@@ -145,8 +148,8 @@ QStringList VirtualDevice::execute(const QString &command)
     }
     if (name == QLatin1String("config")) {
         if (value.isEmpty()) {
-            return { QLatin1String("live ") + Orva::toFormatedHex(Orva::encodeRecord(m_live)),
-                     QLatin1String("stored ") + Orva::toFormatedHex(Orva::encodeRecord(m_stored)),
+            return { QLatin1String("live ") + Orva::hexText(Orva::encodeRecord(m_live)),
+                     QLatin1String("stored ") + Orva::hexText(Orva::encodeRecord(m_stored)),
                      ok };
         }
         Orva::Config config;
@@ -166,7 +169,7 @@ QStringList VirtualDevice::execute(const QString &command)
     return { ok };
 }
 
-void VirtualDevice::receive(const QByteArray &bytes)
+void SimulatedDevice::receive(const QByteArray &bytes)
 {
     m_reader.append(bytes);
     Orva::Frame frame;
@@ -177,14 +180,14 @@ void VirtualDevice::receive(const QByteArray &bytes)
     reportSkipped();
 }
 
-void VirtualDevice::reportSkipped()
+void SimulatedDevice::reportSkipped()
 {
     const QByteArray skipped = m_reader.takeSkipped();
     if (!skipped.isEmpty())
         emit report(QLatin1String("? ") + hexForLog(skipped));
 }
 
-void VirtualDevice::handleFrame(const Orva::Frame &frame)
+void SimulatedDevice::handleFrame(const Orva::Frame &frame)
 {
     emit report(QLatin1String("> ") + hexForLog(frame.bytes));
 
@@ -216,7 +219,7 @@ void VirtualDevice::handleFrame(const Orva::Frame &frame)
     sendDue();
 }
 
-QByteArray VirtualDevice::answer(const Orva::Frame &frame)
+QByteArray SimulatedDevice::answer(const Orva::Frame &frame)
 {
     switch (frame.command) {
     case Orva::GET_CFG:
@@ -234,7 +237,7 @@ QByteArray VirtualDevice::answer(const Orva::Frame &frame)
     return QByteArray(1, statusUnknown);
 }
 
-QByteArray VirtualDevice::shaped(QByteArray reply) const
+QByteArray SimulatedDevice::shaped(QByteArray reply) const
 {
     if (m_faults.shortLength >= 0)
         reply.truncate(m_faults.shortLength);
@@ -249,7 +252,7 @@ QByteArray VirtualDevice::shaped(QByteArray reply) const
     return reply;
 }
 
-void VirtualDevice::sendDue()
+void SimulatedDevice::sendDue()
 {
     const qint64 now = m_clock.elapsed();
     while (!m_queue.isEmpty() && m_queue.head().due <= now) {
@@ -269,7 +272,7 @@ void VirtualDevice::sendDue()
         m_timer.start(int(m_queue.head().due - now));
 }
 
-void VirtualDevice::refill()
+void SimulatedDevice::refill()
 {
     // Called again each time the terminal has taken everything, so the stream
     // runs exactly as fast as the client reads and idles when it does not.
@@ -277,14 +280,14 @@ void VirtualDevice::refill()
         m_line->write(QByteArray(streamBlock, filler));
 }
 
-void VirtualDevice::stopStream()
+void SimulatedDevice::stopStream()
 {
     m_streaming = false;
     m_line->discardOutput();
     emit report(QStringLiteral("stream stopped"));
 }
 
-void VirtualDevice::closeLine()
+void SimulatedDevice::closeLine()
 {
     m_queue.clear();
     m_timer.stop();

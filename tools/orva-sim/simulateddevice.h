@@ -1,5 +1,8 @@
-#ifndef VIRTUALDEVICE_H
-#define VIRTUALDEVICE_H
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef SIMULATEDDEVICE_H
+#define SIMULATEDDEVICE_H
 
 #include "orvaprotocol.h"
 
@@ -35,11 +38,11 @@ bool parseConfig(const QString &hex, Orva::Config *config);
 
 // Answers frames on the pseudo-terminal the way an ORVA controller does, bent
 // by the current faults.
-class VirtualDevice : public QObject
+class SimulatedDevice : public QObject
 {
     Q_OBJECT
 public:
-    VirtualDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
+    SimulatedDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
                   QObject *parent = nullptr);
 
     // Runs one command line from standard input. Returns the lines to print;
@@ -79,4 +82,4 @@ private:
     QElapsedTimer m_clock;
 };
 
-#endif // VIRTUALDEVICE_H
+#endif // SIMULATEDDEVICE_H
