@@ -634,8 +634,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: orva-drawicons [output-directory]\n");
         return 2;
     }
-    const QDir dir(args.size() == 2 ? args.at(1)
-                                    : QString::fromUtf8(ORVA_DRAWICONS_DEFAULT_DIR));
+    const QDir dir(args.size() == 2 ? args.at(1) : QString::fromUtf8(ORVA_DRAWICONS_DEFAULT_DIR));
 
     QList<QImage> appIcon;
     for (int size : { 128, 96, 72, 64, 48, 32, 24, 16 })
@@ -646,8 +645,10 @@ int main(int argc, char *argv[])
         QImage picture;
         const char *path;
     } pngs[] = {
-        { drawDisconnect(), "png/disconnect.png" }, { drawConnect(), "png/connect.png" },
-        { drawEye(), "png/test.png" },              { drawFloppy(), "png/save.png" },
+        { drawDisconnect(), "png/disconnect.png" },
+        { drawConnect(), "png/connect.png" },
+        { drawEye(), "png/test.png" },
+        { drawFloppy(), "png/save.png" },
         { drawCog(), "png/run.png" },
     };
 

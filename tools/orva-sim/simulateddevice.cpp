@@ -27,9 +27,7 @@ QString hexForLog(const QByteArray &bytes)
 {
     if (bytes.size() <= fullHexLimit)
         return Orva::hexText(bytes);
-    return QStringLiteral("%1 ... (%2 bytes)")
-            .arg(Orva::hexText(bytes.left(16)))
-            .arg(bytes.size());
+    return QStringLiteral("%1 ... (%2 bytes)").arg(Orva::hexText(bytes.left(16))).arg(bytes.size());
 }
 
 bool parseCount(const QString &name, const QString &value, int minimum, int maximum, int *result,
@@ -106,8 +104,8 @@ bool parseConfig(const QString &hex, Orva::Config *config)
     return Orva::decodeRecord(QByteArray::fromHex(digits.toLatin1()), config);
 }
 
-SimulatedDevice::SimulatedDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
-                             QObject *parent)
+SimulatedDevice::SimulatedDevice(PseudoTerminal *line, const Orva::Config &config,
+                                 const Faults &faults, QObject *parent)
     : QObject(parent)
     , m_line(line)
     , m_live(config)
@@ -149,8 +147,7 @@ QStringList SimulatedDevice::execute(const QString &command)
     if (name == QLatin1String("config")) {
         if (value.isEmpty()) {
             return { QLatin1String("live ") + Orva::hexText(Orva::encodeRecord(m_live)),
-                     QLatin1String("stored ") + Orva::hexText(Orva::encodeRecord(m_stored)),
-                     ok };
+                     QLatin1String("stored ") + Orva::hexText(Orva::encodeRecord(m_stored)), ok };
         }
         Orva::Config config;
         if (!parseConfig(value, &config))

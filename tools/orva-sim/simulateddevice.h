@@ -43,7 +43,7 @@ class SimulatedDevice : public QObject
     Q_OBJECT
 public:
     SimulatedDevice(PseudoTerminal *line, const Orva::Config &config, const Faults &faults,
-                  QObject *parent = nullptr);
+                    QObject *parent = nullptr);
 
     // Runs one command line from standard input. Returns the lines to print;
     // the last is "ok" or "error <reason>".
