@@ -1,12 +1,10 @@
 <?xml version="1.0" encoding="utf-8"?>
-<!-- SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors -->
-<!-- SPDX-License-Identifier: GPL-3.0-or-later -->
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>orva</name>
     <message>
-        <location filename="../forms/orva.ui" line="+46"/>
+        <location filename="../forms/orva.ui" line="+48"/>
         <source>Logger</source>
         <translation>Protokoll</translation>
     </message>
@@ -42,7 +40,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../cli/fields.cpp" line="+15"/>
+        <location filename="../cli/fields.cpp" line="+18"/>
         <source>none</source>
         <translation>keines</translation>
     </message>
@@ -145,7 +143,7 @@
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+167"/>
+        <location filename="../app/orva.cpp" line="+170"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -181,7 +179,7 @@
     </message>
     <message>
         <location filename="../app/orva.cpp" line="-102"/>
-        <location filename="../cli/main.cpp" line="+219"/>
+        <location filename="../cli/main.cpp" line="+222"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -235,7 +233,7 @@ Could not connect to ORVA @ %1: %2!</source>
 Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+23"/>
         <source>
 Connected to ORVA @ %1 with %2 baud.</source>
         <translation>
@@ -275,7 +273,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../protocol/serialports.cpp" line="+33"/>
+        <location filename="../host/serialports.cpp" line="+36"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
@@ -415,7 +413,7 @@ Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
         <translation>%1 braucht --port</translation>
     </message>
     <message>
-        <location filename="../cli/output.cpp" line="+25"/>
+        <location filename="../cli/output.cpp" line="+28"/>
         <source>unknown</source>
         <translation>unbekannt</translation>
     </message>

@@ -21,7 +21,7 @@ def style(path: pathlib.Path):
     name, suffix = path.name, path.suffix
     if suffix in (".cpp", ".h", ".rc"):
         return "// ", ""
-    if suffix in (".ui", ".ts", ".qrc", ".xml", ".in", ".md"):
+    if suffix in (".ui", ".qrc", ".xml", ".in", ".md"):
         return "<!-- ", " -->"
     if suffix == ".1":
         return '.\\" ', ""
