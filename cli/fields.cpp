@@ -3,7 +3,8 @@
 
 #include "fields.h"
 
-#include <QCoreApplication>
+#include "cli.h"
+
 #include <QRegularExpression>
 
 #include <iterator>
@@ -12,16 +13,16 @@ namespace OrvaCli {
 
 namespace {
 
-// Index = program number, in the order of the window's program list; the
-// names are the window's, so the window's translation covers them.
+// Index = program number, in the order of the window's program list, with
+// the window's names.
 const char *const programNames[] = {
-    QT_TRANSLATE_NOOP("orva", "none"),         QT_TRANSLATE_NOOP("orva", "fixed color"),
-    QT_TRANSLATE_NOOP("orva", "testpic"),      QT_TRANSLATE_NOOP("orva", "rainbow fader"),
-    QT_TRANSLATE_NOOP("orva", "diy fader"),    QT_TRANSLATE_NOOP("orva", "red wave"),
-    QT_TRANSLATE_NOOP("orva", "color wave"),   QT_TRANSLATE_NOOP("orva", "blob"),
-    QT_TRANSLATE_NOOP("orva", "blob pastell"), QT_TRANSLATE_NOOP("orva", "glitter white"),
-    QT_TRANSLATE_NOOP("orva", "glitter dark"), QT_TRANSLATE_NOOP("orva", "fire"),
-    QT_TRANSLATE_NOOP("orva", "spark"),
+    QT_TRANSLATE_NOOP("Cli", "none"),         QT_TRANSLATE_NOOP("Cli", "fixed color"),
+    QT_TRANSLATE_NOOP("Cli", "testpic"),      QT_TRANSLATE_NOOP("Cli", "rainbow fader"),
+    QT_TRANSLATE_NOOP("Cli", "diy fader"),    QT_TRANSLATE_NOOP("Cli", "red wave"),
+    QT_TRANSLATE_NOOP("Cli", "color wave"),   QT_TRANSLATE_NOOP("Cli", "blob"),
+    QT_TRANSLATE_NOOP("Cli", "blob pastell"), QT_TRANSLATE_NOOP("Cli", "glitter white"),
+    QT_TRANSLATE_NOOP("Cli", "glitter dark"), QT_TRANSLATE_NOOP("Cli", "fire"),
+    QT_TRANSLATE_NOOP("Cli", "spark"),
 };
 const char *const colorOrderNames[] = { "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" };
 
@@ -116,10 +117,10 @@ QString valueError(const FieldInfo &info)
     const QString name = QLatin1String(info.name);
     switch (info.field) {
     case Field::Color:
-        return QCoreApplication::translate("orva-cli", "color must be #RRGGBB or RRGGBB");
+        return Cli::tr("color must be #RRGGBB or RRGGBB");
     case Field::Program:
     case Field::Order:
-        return QCoreApplication::translate("orva-cli", "%1 must be %2 to %3 or one of: %4")
+        return Cli::tr("%1 must be %2 to %3 or one of: %4")
                 .arg(name)
                 .arg(info.minimum)
                 .arg(info.maximum)
@@ -129,10 +130,7 @@ QString valueError(const FieldInfo &info)
     case Field::Leds:
         break;
     }
-    return QCoreApplication::translate("orva-cli", "%1 must be %2 to %3")
-            .arg(name)
-            .arg(info.minimum)
-            .arg(info.maximum);
+    return Cli::tr("%1 must be %2 to %3").arg(name).arg(info.minimum).arg(info.maximum);
 }
 
 } // namespace
@@ -151,8 +149,7 @@ bool parseAssignment(const QString &text, Assignment *assignment, QString *error
 {
     const int equals = text.indexOf(QLatin1Char('='));
     if (equals < 0) {
-        *error = QCoreApplication::translate("orva-cli", "\"%1\" is not of the form field=value")
-                         .arg(text);
+        *error = Cli::tr("\"%1\" is not of the form field=value").arg(text);
         return false;
     }
     const QString name = text.left(equals).trimmed();
@@ -162,7 +159,7 @@ bool parseAssignment(const QString &text, Assignment *assignment, QString *error
         QStringList names;
         for (const FieldInfo &known : fieldInfos)
             names.append(QLatin1String(known.name));
-        *error = QCoreApplication::translate("orva-cli", "unknown field \"%1\"; the fields are: %2")
+        *error = Cli::tr("unknown field \"%1\"; the fields are: %2")
                          .arg(name, names.join(QLatin1String(", ")));
         return false;
     }
@@ -203,7 +200,7 @@ bool parseAssignments(const QStringList &texts, QList<Assignment> *assignments, 
             return false;
         for (const Assignment &earlier : qAsConst(parsed)) {
             if (earlier.field == assignment.field) {
-                *error = QCoreApplication::translate("orva-cli", "%1 is given more than once")
+                *error = Cli::tr("%1 is given more than once")
                                  .arg(QLatin1String(infoOf(assignment.field).name));
                 return false;
             }

@@ -4,9 +4,295 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Cli</name>
+    <message>
+        <location filename="../cli/fields.cpp" line="+19"/>
+        <source>none</source>
+        <translation>keines</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location filename="../cli/output.cpp" line="+66"/>
+        <source>fixed color</source>
+        <translation>feste Farbe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>testpic</source>
+        <translation>Testbild</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>rainbow fader</source>
+        <translation>Regenbogen-Überblendung</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>diy fader</source>
+        <translation>eigene Überblendung</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>red wave</source>
+        <translation>rote Welle</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>color wave</source>
+        <translation>Farbwelle</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>blob</source>
+        <translation>Klecks</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>blob pastell</source>
+        <translation>Klecks pastell</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>glitter white</source>
+        <translation>Glitzer weiß</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>glitter dark</source>
+        <translation>Glitzer dunkel</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>fire</source>
+        <translation>Feuer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>spark</source>
+        <translation>Funken</translation>
+    </message>
+    <message>
+        <location line="+95"/>
+        <source>color must be #RRGGBB or RRGGBB</source>
+        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 must be %2 to %3 or one of: %4</source>
+        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 must be %2 to %3</source>
+        <translation>%1 muss %2 bis %3 sein</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>&quot;%1&quot; is not of the form field=value</source>
+        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
+        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>%1 is given more than once</source>
+        <translation>%1 ist mehrfach angegeben</translation>
+    </message>
+    <message>
+        <location filename="../cli/cli.cpp" line="+42"/>
+        <source>Serial port to use, by name or path.</source>
+        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>port</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Baud rate: 250000 or 500000 (default).</source>
+        <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>rate</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>get: print one JSON object instead of text.</source>
+        <translation>get: ein JSON-Objekt statt Text ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Print every frame and reply on standard error.</source>
+        <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>ports, get, set, save or run.</source>
+        <translation>ports, get, set, save oder run.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Reads and changes the configuration of an ORVA LED controller.</source>
+        <translation>Liest und ändert die Konfiguration eines ORVA-LED-Controllers.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Exit status: 0 success, 1 the device did not answer properly,
+2 usage or value error, 3 the port could not be opened.</source>
+        <translation>Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
+2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>--baud must be 250000 or 500000</source>
+        <translation>--baud muss 250000 oder 500000 sein</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>no command given; see orva-cli --help</source>
+        <translation>kein Befehl angegeben; siehe orva-cli --help</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location line="-39"/>
+        <source>%1 takes no arguments</source>
+        <translation>%1 nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <location line="-49"/>
+        <source>list the serial ports</source>
+        <translation>serielle Schnittstellen auflisten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>print the configuration</source>
+        <translation>die Konfiguration ausgeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>field=value...</source>
+        <translation>Feld=Wert...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>change fields: program, color, order, brightness, speed, leds</source>
+        <translation>Felder ändern: program, color, order, brightness, speed, leds</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>store the configuration in the controller</source>
+        <translation>die Konfiguration im Controller speichern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>run the stored configuration</source>
+        <translation>die gespeicherte Konfiguration ausführen</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <location line="+77"/>
+        <source>--json goes with get only</source>
+        <translation>--json gibt es nur zu get</translation>
+    </message>
+    <message>
+        <location line="-22"/>
+        <source>No serial port detected!
+
+Please check connection and try again...</source>
+        <translation>Keine serielle Schnittstelle gefunden!
+
+Bitte Verbindung prüfen und erneut versuchen...</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>set needs at least one field=value</source>
+        <translation>set braucht mindestens ein Feld=Wert</translation>
+    </message>
+    <message>
+        <location line="-46"/>
+        <source>%1 needs --port</source>
+        <translation>%1 braucht --port</translation>
+    </message>
+    <message>
+        <location filename="../cli/output.cpp" line="-38"/>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>standalone program</source>
+        <translation>eigenständiges Programm</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>led color order</source>
+        <translation>LED-Farbreihenfolge</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>effect speed</source>
+        <translation>Effektgeschwindigkeit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>leds per channel</source>
+        <translation>LEDs pro Kanal</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>* FTDI adapter (ORVA-Setup preselects such a port)</source>
+        <translation>* FTDI-Adapter (ORVA-Setup wählt eine solche Schnittstelle vor)</translation>
+    </message>
+    <message>
+        <location filename="../cli/controller.cpp" line="+48"/>
+        <source>Could not connect to ORVA @ %1: %2!</source>
+        <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>ORVA-Command &quot;%1&quot; failed!</source>
+        <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Timeout writing data!</source>
+        <translation>Zeitüberschreitung beim Schreiben!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Timeout reading data!</source>
+        <translation>Zeitüberschreitung beim Lesen!</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
+        <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
+    </message>
+</context>
+<context>
     <name>orva</name>
     <message>
-        <location filename="../forms/orva.ui" line="+46"/>
+        <location filename="../forms/orva.ui" line="+48"/>
         <source>Logger</source>
         <translation>Protokoll</translation>
     </message>
@@ -42,79 +328,66 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../cli/fields.cpp" line="+15"/>
         <source>none</source>
         <translation>keines</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>testpic</source>
         <translation>Testbild</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>rainbow fader</source>
         <translation>Regenbogen-Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>diy fader</source>
         <translation>eigene Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>red wave</source>
         <translation>rote Welle</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>color wave</source>
         <translation>Farbwelle</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>blob</source>
         <translation>Klecks</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>blob pastell</source>
         <translation>Klecks pastell</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>glitter white</source>
         <translation>Glitzer weiß</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>glitter dark</source>
         <translation>Glitzer dunkel</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fire</source>
         <translation>Feuer</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>spark</source>
         <translation>Funken</translation>
     </message>
@@ -145,7 +418,7 @@
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+167"/>
+        <location filename="../app/orva.cpp" line="+170"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -181,7 +454,6 @@
     </message>
     <message>
         <location filename="../app/orva.cpp" line="-102"/>
-        <location filename="../cli/main.cpp" line="+219"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -191,19 +463,16 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+40"/>
-        <location filename="../cli/main.cpp" line="-116"/>
         <source>Timeout writing data!</source>
         <translation>Zeitüberschreitung beim Schreiben!</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../cli/main.cpp" line="+3"/>
         <source>Timeout reading data!</source>
         <translation>Zeitüberschreitung beim Lesen!</translation>
     </message>
     <message>
         <location line="+31"/>
-        <location filename="../cli/main.cpp" line="+20"/>
         <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
@@ -228,14 +497,13 @@ Von ORVA getrennt.</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../cli/main.cpp" line="-45"/>
         <source>
 Could not connect to ORVA @ %1: %2!</source>
         <translation>
 Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+23"/>
         <source>
 Connected to ORVA @ %1 with %2 baud.</source>
         <translation>
@@ -243,25 +511,21 @@ Verbunden mit ORVA @ %1 (%2 Baud).</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../cli/main.cpp" line="-25"/>
         <source>ORVA-Command &quot;GET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location filename="../cli/main.cpp" line="-2"/>
         <source>ORVA-Command &quot;SET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/main.cpp" line="+4"/>
         <source>ORVA-Command &quot;SET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/main.cpp" line="+2"/>
         <source>ORVA-Command &quot;GET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_EPM&quot; fehlgeschlagen!</translation>
     </message>
@@ -275,7 +539,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../protocol/serialports.cpp" line="+33"/>
+        <location filename="../host/serialports.cpp" line="+36"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
@@ -283,146 +547,6 @@ Kontakt	: %3</translation>
         <location line="+5"/>
         <source>%1 is in use by another program: close it, then connect again.</source>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
-    </message>
-</context>
-<context>
-    <name>orva-cli</name>
-    <message>
-        <location filename="../cli/fields.cpp" line="+95"/>
-        <source>color must be #RRGGBB or RRGGBB</source>
-        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>%1 must be %2 to %3 or one of: %4</source>
-        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>%1 must be %2 to %3</source>
-        <translation>%1 muss %2 bis %3 sein</translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>&quot;%1&quot; is not of the form field=value</source>
-        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
-        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
-    </message>
-    <message>
-        <location line="+41"/>
-        <source>%1 is given more than once</source>
-        <translation>%1 ist mehrfach angegeben</translation>
-    </message>
-    <message>
-        <location filename="../cli/main.cpp" line="+87"/>
-        <source>Reads and changes the configuration of an ORVA LED controller.
-
-Commands:
-  ports                list the serial ports
-  get                  print the configuration
-  set field=value...   change fields: program, color, order,
-                       brightness, speed, leds
-  save                 store the configuration in the controller
-  run                  run the stored configuration
-
-Exit status: 0 success, 1 the device did not answer properly,
-2 usage or value error, 3 the port could not be opened.</source>
-        <translation>Liest und ändert die Konfiguration eines ORVA-LED-Controllers.
-
-Befehle:
-  ports                serielle Schnittstellen auflisten
-  get                  die Konfiguration ausgeben
-  set Feld=Wert...     Felder ändern: program, color, order,
-                       brightness, speed, leds
-  save                 die Konfiguration im Controller speichern
-  run                  die gespeicherte Konfiguration ausführen
-
-Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
-2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen.</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>Serial port to use, by name or path.</source>
-        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>port</source>
-        <translation>Schnittstelle</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Baud rate: 250000 or 500000 (default).</source>
-        <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>rate</source>
-        <translation>Rate</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>get: print one JSON object instead of text.</source>
-        <translation>get: ein JSON-Objekt statt Text ausgeben.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Print every frame and reply on standard error.</source>
-        <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>ports, get, set, save or run.</source>
-        <translation>ports, get, set, save oder run.</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>--baud must be 250000 or 500000</source>
-        <translation>--baud muss 250000 oder 500000 sein</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>no command given; see orva-cli --help</source>
-        <translation>kein Befehl angegeben; siehe orva-cli --help</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>unknown command &quot;%1&quot;</source>
-        <translation>unbekannter Befehl &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>%1 takes no arguments</source>
-        <translation>%1 nimmt keine Argumente</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>--json goes with get only</source>
-        <translation>--json gibt es nur zu get</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>set needs at least one field=value</source>
-        <translation>set braucht mindestens ein Feld=Wert</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>%1 needs --port</source>
-        <translation>%1 braucht --port</translation>
-    </message>
-    <message>
-        <location filename="../cli/output.cpp" line="+25"/>
-        <source>unknown</source>
-        <translation>unbekannt</translation>
-    </message>
-    <message>
-        <location line="+83"/>
-        <source>* FTDI adapter (ORVA-Setup preselects such a port)</source>
-        <translation>* FTDI-Adapter (ORVA-Setup wählt eine solche Schnittstelle vor)</translation>
     </message>
 </context>
 </TS>
