@@ -4,16 +4,18 @@
 #ifndef ORVACLI_CLI_H
 #define ORVACLI_CLI_H
 
+#include "controller.h"
+#include "fields.h"
+#include "serialports.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
-
-namespace OrvaCli {
-class Controller;
-}
+#include <vector>
 
 // orva-cli's command line: the options, the table of commands and one
 // function per command. Every text orva-cli prints is translated in this
@@ -46,9 +48,19 @@ private:
     int save(const QStringList &arguments);
     int runStored(const QStringList &arguments);
 
-    using Task = std::function<int(OrvaCli::Controller &controller)>;
-    // Opens the port and runs `task` on its controller; prints what it reported.
-    int onController(const Task &task);
+    // What a command does on one controller, in that controller's thread;
+    // `index` is the controller's place in the order given.
+    using Task = std::function<int(OrvaCli::Controller &controller, int index)>;
+    // Runs `task` on every chosen controller at once, prints what each
+    // reported in the order given and returns the highest exit status.
+    int onEachController(const Task &task);
+    void print(const OrvaCli::Report &report, const OrvaCli::Link &link);
+
+    // Fills m_links with `ports` and, with --all-ports, the FTDI adapters.
+    int choosePorts(const QStringList &ports);
+    bool portsGiven() const;
+    // The assignments of a backup file for each chosen port, in their order.
+    int readBackup(const QString &fileName, std::vector<OrvaCli::Assignments> *perPort);
 
     QString description() const;
     // Each prints the usage error itself.
@@ -59,10 +71,14 @@ private:
     QString m_command;
     QCommandLineParser m_parser;
     QCommandLineOption m_portOption;
+    QCommandLineOption m_allPortsOption;
     QCommandLineOption m_baudOption;
     QCommandLineOption m_jsonOption;
     QCommandLineOption m_verboseOption;
     qint32 m_baudRate = 500000;
+    SerialPortList m_systemPorts;
+    QList<OrvaCli::Link> m_links;
+    bool m_printedGroup = false;
 };
 
 #endif // ORVACLI_CLI_H

@@ -7,46 +7,40 @@
 #include "orvalink.h"
 #include "serialports.h"
 
-#include <QSerialPortInfo>
-
 namespace OrvaCli {
 
-Controller::Controller(const QString &port, qint32 baudRate, bool verbose, Report *report)
-    : m_name(port)
-    , m_baudRate(baudRate)
-    , m_verbose(verbose)
+Controller::Controller(const Link &link, Report *report)
+    : m_link(link)
     , m_report(report)
 {
 }
 
-void Controller::error(const QString &message)
+void Controller::log(const QString &line)
 {
-    m_report->errors.append(QLatin1String("orva-cli: ") + message);
+    m_report->errors.append(m_link.named ? m_link.location + QLatin1String(": ") + line : line);
 }
 
-// Named as the window names a port: by the device file behind it.
-QString Controller::location() const
+void Controller::error(const QString &message)
 {
-    const QSerialPortInfo info(m_name);
-    return info.isNull() ? m_name : info.systemLocation();
+    const QString port = m_link.named ? m_link.location + QLatin1String(": ") : QString();
+    m_report->errors.append(QLatin1String("orva-cli: ") + port + message);
 }
 
 int Controller::open()
 {
-    m_port.setPortName(m_name);
+    m_port.setPortName(m_link.port);
     bool ok = m_port.open(QIODevice::ReadWrite);
     if (ok) {
         m_port.clear(QSerialPort::AllDirections);
-        ok = m_port.setBaudRate(m_baudRate, QSerialPort::AllDirections)
+        ok = m_port.setBaudRate(m_link.baudRate, QSerialPort::AllDirections)
                 && m_port.setDataBits(QSerialPort::Data8) && m_port.setParity(QSerialPort::NoParity)
                 && m_port.setStopBits(QSerialPort::OneStop)
                 && m_port.setFlowControl(QSerialPort::NoFlowControl);
     }
     if (ok)
         return Success;
-    const QString where = location();
-    error(Cli::tr("Could not connect to ORVA @ %1: %2!").arg(where, m_port.errorString()));
-    const QString hint = openFailureHint(where, m_port.error());
+    error(Cli::tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));
+    const QString hint = openFailureHint(location(), m_port.error());
     if (!hint.isEmpty())
         error(hint);
     return PortError;
@@ -60,12 +54,12 @@ int Controller::failed(int cmd)
 
 int Controller::transfer(int cmd, const QByteArray &frame, QByteArray *reply)
 {
-    if (m_verbose)
-        m_report->errors.append(QLatin1String("> ") + Orva::hexText(frame));
+    if (m_link.verbose)
+        log(QLatin1String("> ") + Orva::hexText(frame));
     switch (Orva::exchange(m_port, frame, reply)) {
     case Orva::ExchangeResult::Replied:
-        if (m_verbose)
-            m_report->errors.append(QLatin1String("< ") + Orva::hexText(*reply));
+        if (m_link.verbose)
+            log(QLatin1String("< ") + Orva::hexText(*reply));
         return Success;
     case Orva::ExchangeResult::WriteTimeout:
         error(Cli::tr("Timeout writing data!"));
@@ -77,13 +71,25 @@ int Controller::transfer(int cmd, const QByteArray &frame, QByteArray *reply)
     return failed(cmd);
 }
 
-int Controller::sendCommand(int cmd)
+// The status byte has no documented meaning, so a reply other than a lone 00
+// is worth a notice but no failure.
+int Controller::order(int cmd, const QByteArray &frame)
 {
     QByteArray reply;
-    return transfer(cmd, Orva::buildFrame(cmd), &reply);
+    const int code = transfer(cmd, frame, &reply);
+    if (code == Success && reply != QByteArray(1, '\0')) {
+        error(Cli::tr("the reply to %1 was %2 instead of 00")
+                      .arg(QLatin1String(Orva::commandName(cmd)), Orva::hexText(reply)));
+    }
+    return code;
 }
 
-int Controller::readConfig(Orva::Config *config)
+int Controller::sendCommand(int cmd)
+{
+    return order(cmd, Orva::buildFrame(cmd));
+}
+
+int Controller::readConfig(Orva::Config *config, int *status)
 {
     QByteArray reply;
     if (const int code = transfer(Orva::GET_CFG, Orva::buildFrame(Orva::GET_CFG), &reply))
@@ -94,13 +100,13 @@ int Controller::readConfig(Orva::Config *config)
                       .arg(Orva::configReplySize));
         return failed(Orva::GET_CFG);
     }
+    *status = quint8(reply.at(0));
     return Success;
 }
 
 int Controller::writeConfig(const Orva::Config &config)
 {
-    QByteArray reply;
-    return transfer(Orva::SET_CFG, Orva::buildSetConfigFrame(config), &reply);
+    return order(Orva::SET_CFG, Orva::buildSetConfigFrame(config));
 }
 
 } // namespace OrvaCli

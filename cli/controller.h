@@ -21,8 +21,19 @@ enum ExitCode {
     PortError = 3, // the port could not be opened or set up
 };
 
-// What a command printed on one controller and how it ended. Kept apart from
-// the terminal so that the output of several controllers can be grouped.
+// A port to work on and how to talk to it.
+struct Link
+{
+    QString port; // as given: a name or a path
+    QString location; // the device file behind it, which messages name
+    qint32 baudRate = 500000;
+    bool verbose = false; // every frame and reply to the report's errors
+    bool named = false; // prefix the report's lines with the location
+};
+
+// What a command printed on one controller and how it ended. Plain data, kept
+// apart from the terminal, so that it can leave a worker thread and the
+// output of several controllers can be grouped.
 struct Report
 {
     int exitCode = Success;
@@ -31,31 +42,32 @@ struct Report
 };
 
 // One ORVA controller on its serial port, opened and set up as the window
-// does, with the exchange the window uses. Errors and, with `verbose`, every
-// frame go to the report.
+// does, with the exchange the window uses. Lives in one thread, which its
+// blocking calls hold.
 class Controller
 {
 public:
-    Controller(const QString &port, qint32 baudRate, bool verbose, Report *report);
+    Controller(const Link &link, Report *report);
 
     int open();
     // SET_EPM or GET_EPM: a frame without a record.
     int sendCommand(int cmd);
-    int readConfig(Orva::Config *config);
+    int readConfig(Orva::Config *config, int *status);
     int writeConfig(const Orva::Config &config);
 
+    const QString &location() const { return m_link.location; }
     void print(const QByteArray &text) { m_report->out += text; }
     void error(const QString &message);
 
 private:
     int transfer(int cmd, const QByteArray &frame, QByteArray *reply);
     int failed(int cmd);
-    QString location() const;
+    // A command whose reply is a status byte alone.
+    int order(int cmd, const QByteArray &frame);
+    void log(const QString &line);
 
     QSerialPort m_port;
-    QString m_name;
-    qint32 m_baudRate;
-    bool m_verbose;
+    Link m_link;
     Report *m_report;
 };
 

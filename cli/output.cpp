@@ -53,7 +53,7 @@ QString columns(const QList<QStringList> &rows, const QString &separator)
 
 } // namespace
 
-QString configText(const Orva::Config &config)
+QString configText(const Orva::Config &config, int status)
 {
     const auto label = [](const QString &text) { return text + QLatin1Char(':'); };
     const char *program = programName(config.program);
@@ -70,11 +70,12 @@ QString configText(const Orva::Config &config)
         { label(Cli::tr("brightness")), QString::number(config.brightness) },
         { label(Cli::tr("effect speed")), QString::number(config.speed) },
         { label(Cli::tr("leds per channel")), QString::number(config.leds) },
+        { label(Cli::tr("reply status")), Orva::hexText(QByteArray(1, char(status))) },
     };
     return columns(rows, QStringLiteral(" "));
 }
 
-QByteArray configJson(const Orva::Config &config)
+QByteArray configJson(const Orva::Config &config, int status, const QString &port)
 {
     const auto nameOrNull = [](const char *name) {
         return name ? QJsonValue(QLatin1String(name)) : QJsonValue(QJsonValue::Null);
@@ -83,11 +84,13 @@ QByteArray configJson(const Orva::Config &config)
         { QStringLiteral("program"), config.program },
         { QStringLiteral("programName"), nameOrNull(programName(config.program)) },
         { QStringLiteral("color"), colorText(config) },
-        { QStringLiteral("colorOrder"), nameOrNull(colorOrderName(config.colorOrder)) },
-        { QStringLiteral("colorOrderNumber"), config.colorOrder },
+        { QStringLiteral("colorOrder"), config.colorOrder },
+        { QStringLiteral("colorOrderName"), nameOrNull(colorOrderName(config.colorOrder)) },
         { QStringLiteral("brightness"), config.brightness },
         { QStringLiteral("speed"), config.speed },
         { QStringLiteral("leds"), config.leds },
+        { QStringLiteral("status"), status },
+        { QStringLiteral("port"), port },
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
