@@ -3,11 +3,9 @@
 
 #include "cli.h"
 
+#include "backup.h"
 #include "output.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 
 #include <cstdio>
@@ -27,87 +25,6 @@ void printOut(const QByteArray &bytes)
 void printLine(const QString &line)
 {
     fprintf(stderr, "%s\n", qPrintable(line));
-}
-
-// One object of a backup, with the line it starts on for messages.
-struct BackupEntry
-{
-    int line = 1;
-    QString port;
-    Assignments assignments;
-};
-
-// The line on which the text of `data` starts.
-int startLine(const QByteArray &data)
-{
-    int start = 0;
-    while (start < data.size() && QChar::isSpace(uchar(data.at(start))))
-        ++start;
-    return int(data.left(start).count('\n')) + 1;
-}
-
-// A backup is the output of get --json: one object, or one object per line
-// (JSON Lines). A single object may also span several lines.
-bool parseBackup(const QByteArray &data, const QString &source, QList<BackupEntry> *entries,
-                 QString *error)
-{
-    QList<QPair<int, QJsonObject>> objects;
-    const QJsonDocument whole = QJsonDocument::fromJson(data);
-    if (whole.isObject()) {
-        objects.append({ startLine(data), whole.object() });
-    } else {
-        const QList<QByteArray> lines = data.split('\n');
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].trimmed().isEmpty())
-                continue;
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(lines[i], &parseError);
-            if (!document.isObject()) {
-                *error = QStringLiteral("%1:%2: %3")
-                                 .arg(source)
-                                 .arg(i + 1)
-                                 .arg(document.isNull() ? parseError.errorString()
-                                                        : Cli::tr("not an object"));
-                return false;
-            }
-            objects.append({ i + 1, document.object() });
-        }
-    }
-    if (objects.isEmpty()) {
-        *error = Cli::tr("%1 holds no configuration").arg(source);
-        return false;
-    }
-    for (const auto &object : std::as_const(objects)) {
-        BackupEntry entry;
-        entry.line = object.first;
-        const QJsonValue port = object.second.value(QLatin1String("port"));
-        entry.port = port.toString();
-        QString message;
-        if (!port.isUndefined() && !port.isString())
-            message = Cli::tr("port must be a string");
-        else
-            parseAssignments(object.second, &entry.assignments, &message);
-        if (!message.isEmpty()) {
-            *error = QStringLiteral("%1:%2: %3").arg(source).arg(entry.line).arg(message);
-            return false;
-        }
-        entries->append(entry);
-    }
-    return true;
-}
-
-bool readFile(const QString &fileName, QByteArray *data, QString *error)
-{
-    QFile file(fileName);
-    const bool opened = fileName == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                       : file.open(QIODevice::ReadOnly);
-    if (opened)
-        *data = file.readAll();
-    if (!opened || file.error() != QFileDevice::NoError) {
-        *error = Cli::tr("cannot read %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -347,7 +264,7 @@ int Cli::set(const QStringList &arguments)
     if (m_parser.isSet(m_jsonOption)) {
         if (arguments.size() != 1)
             return usageError(tr("set --json takes one file, or - for standard input"));
-        if (const int code = readBackup(arguments.first(), &perPort))
+        if (const int code = backupPerPort(arguments.first(), &perPort))
             return code;
     } else {
         if (arguments.isEmpty())
@@ -372,15 +289,13 @@ int Cli::set(const QStringList &arguments)
 
 // One object goes to every port chosen; several go each to its own "port",
 // and without --port those are the ports.
-int Cli::readBackup(const QString &fileName, std::vector<Assignments> *perPort)
+int Cli::backupPerPort(const QString &fileName, std::vector<Assignments> *perPort)
 {
-    QByteArray data;
     QList<BackupEntry> entries;
     QString error;
-    const QString source = fileName == QLatin1String("-") ? tr("standard input") : fileName;
-    if (!readFile(fileName, &data, &error) || !parseBackup(data, source, &entries, &error))
+    if (!readBackup(fileName, &entries, &error))
         return usageError(error);
-
+    const QString source = backupName(fileName);
     QStringList ports = m_parser.values(m_portOption);
     if (!portsGiven()) {
         for (const BackupEntry &entry : std::as_const(entries)) {
@@ -394,9 +309,13 @@ int Cli::readBackup(const QString &fileName, std::vector<Assignments> *perPort)
         return code;
 
     for (const Link &link : std::as_const(m_links)) {
-        const BackupEntry *match = entries.size() == 1 ? &entries.first() : nullptr;
+        if (entries.size() == 1) {
+            perPort->push_back(entries.first().assignments);
+            continue;
+        }
+        const BackupEntry *match = nullptr;
         for (const BackupEntry &entry : std::as_const(entries)) {
-            if (entries.size() == 1 || systemLocationOf(entry.port, m_systemPorts) != link.location)
+            if (systemLocationOf(entry.port, m_systemPorts) != link.location)
                 continue;
             if (match)
                 return usageError(tr("%1 holds more than one configuration for %2")
@@ -412,20 +331,20 @@ int Cli::readBackup(const QString &fileName, std::vector<Assignments> *perPort)
 
 int Cli::save(const QStringList &arguments)
 {
-    if (!takesNothing(arguments))
-        return UsageError;
-    if (const int code = choosePorts(m_parser.values(m_portOption)))
-        return code;
-    return onEachController(
-            [](Controller &controller, int) { return controller.sendCommand(Orva::SET_EPM); });
+    return sendToEach(arguments, Orva::SET_EPM);
 }
 
 int Cli::runStored(const QStringList &arguments)
+{
+    return sendToEach(arguments, Orva::GET_EPM);
+}
+
+int Cli::sendToEach(const QStringList &arguments, int cmd)
 {
     if (!takesNothing(arguments))
         return UsageError;
     if (const int code = choosePorts(m_parser.values(m_portOption)))
         return code;
     return onEachController(
-            [](Controller &controller, int) { return controller.sendCommand(Orva::GET_EPM); });
+            [cmd](Controller &controller, int) { return controller.sendCommand(cmd); });
 }

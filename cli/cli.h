@@ -47,6 +47,8 @@ private:
     int set(const QStringList &arguments);
     int save(const QStringList &arguments);
     int runStored(const QStringList &arguments);
+    // save and run: one command without a record to every controller.
+    int sendToEach(const QStringList &arguments, int cmd);
 
     // What a command does on one controller, in that controller's thread;
     // `index` is the controller's place in the order given.
@@ -60,7 +62,7 @@ private:
     int choosePorts(const QStringList &ports);
     bool portsGiven() const;
     // The assignments of a backup file for each chosen port, in their order.
-    int readBackup(const QString &fileName, std::vector<OrvaCli::Assignments> *perPort);
+    int backupPerPort(const QString &fileName, std::vector<OrvaCli::Assignments> *perPort);
 
     QString description() const;
     // Each prints the usage error itself.
