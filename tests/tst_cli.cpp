@@ -30,6 +30,8 @@ private slots:
     void followsLocale_data();
     void followsLocale();
     void portsListsExtraPorts();
+    void help_data();
+    void help();
     void roundTrip_data();
     void roundTrip();
     void severalPorts_data();
@@ -701,6 +703,40 @@ void tst_Cli::portsListsExtraPorts()
     QCOMPARE(lines.value(device + 1), bridge + " " + bridge);
     // Nothing was sent to any port.
     QCOMPARE(framesReceived(), QStringList());
+}
+
+void tst_Cli::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("present"); // a line of the help, trimmed
+    QTest::addColumn<QString>("absent");
+
+    const QString qtOption = "--qmljsdebugger <value>  Activates the QML/JS debugger with a "
+                             "specified port.";
+    QTest::newRow("--help lists the commands")
+            << QStringList{ "--help" } << "run                  run the stored configuration"
+            << qtOption;
+    QTest::newRow("--help-all adds the toolkit's options")
+            << QStringList{ "--help-all" } << qtOption << QString();
+    QTest::newRow("--help-all after a command, with a port")
+            << QStringList{ "get", "-p", "/dev/orva-cli-missing", "--help-all" } << qtOption
+            << QString();
+}
+
+void tst_Cli::help()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+
+    const Result result = run(arguments);
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(result.exitCode, 0);
+    QStringList lines = result.out.split('\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    QVERIFY2(lines.contains(present), qPrintable(result.out));
+    QVERIFY2(absent.isEmpty() || !lines.contains(absent), qPrintable(result.out));
 }
 
 void tst_Cli::roundTrip_data()
