@@ -112,7 +112,7 @@
         <translation>%1 ist mehrfach angegeben</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+131"/>
+        <location filename="../cli/cli.cpp" line="+48"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -167,7 +167,7 @@
         <translation>%1 nimmt keine Argumente</translation>
     </message>
     <message>
-        <location line="-109"/>
+        <location filename="../cli/backup.cpp" line="+49"/>
         <source>not an object</source>
         <translation>kein Objekt</translation>
     </message>
@@ -187,7 +187,7 @@
         <translation>%1 lässt sich nicht lesen: %2</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location filename="../cli/cli.cpp" line="-62"/>
         <source>list the serial ports</source>
         <translation>serielle Schnittstellen auflisten</translation>
     </message>
@@ -265,17 +265,17 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>%1 von %2 Controllern fehlgeschlagen: %3</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location filename="../cli/backup.cpp" line="+10"/>
         <source>standard input</source>
         <translation>Standardeingabe</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location filename="../cli/cli.cpp" line="+94"/>
         <source>no port; name it with --port</source>
         <translation>keine Schnittstelle; mit --port angeben</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+17"/>
         <source>%1 holds more than one configuration for %2</source>
         <translation>%1 enthält mehr als eine Konfiguration für %2</translation>
     </message>
@@ -285,7 +285,7 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-283"/>
+        <location line="-285"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>

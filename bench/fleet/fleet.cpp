@@ -109,8 +109,7 @@ int main(int argc, char *argv[])
     }
 
     std::printf("orva-cli set brightness=N, median of %d runs\n\n", runs);
-    std::printf("%11s | %-26s | %s\n", "", "one call with every port",
-                "loop of single-port calls");
+    std::printf("%11s | %-26s | %s\n", "", "one call with every port", "loop of single-port calls");
     std::printf("%11s | %12s %13s | %12s %13s\n", "controllers", "wall time", "peak RSS",
                 "wall time", "peak RSS");
     double oneWall = 0, onePeak = 0, lastWall = 0, lastPeak = 0;

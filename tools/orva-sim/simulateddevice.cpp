@@ -220,7 +220,7 @@ void SimulatedDevice::handleFrame(const Orva::Frame &frame)
 
 QByteArray SimulatedDevice::answer(const Orva::Frame &frame)
 {
-    const QByteArray status(1, char(m_faults.status));
+    QByteArray status(1, char(m_faults.status));
     switch (frame.command) {
     case Orva::GET_CFG:
         return status + Orva::encodeRecord(m_live);
