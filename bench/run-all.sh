@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs the three benchmarks of a build and prints their figures.
+# Runs the benchmarks of a build and prints their figures.
 #   bench/run-all.sh BUILD_DIR [--quick]
 # --quick: fewer runs, exchanges and appends, for a fast look.
 set -u
@@ -10,9 +10,9 @@ if [ $# -lt 1 ] || [ ! -d "$1/bin" ]; then
     exit 2
 fi
 bin=$1/bin
-runs=20 count=1000 appends=20
+runs=20 count=1000 appends=20 fleetRuns=5
 if [ "${2:-}" = "--quick" ]; then
-    runs=5 count=100 appends=5
+    runs=5 count=100 appends=5 fleetRuns=1
 fi
 
 status=0
@@ -26,4 +26,7 @@ python3 "$(dirname "$0")/exchange/reference.py" "$1" "$count" || status=1
 echo
 echo "== log growth =="
 "$bin/orva-bench-loggrowth" --appends "$appends" || status=1
+echo
+echo "== many controllers =="
+"$bin/orva-bench-fleet" --runs "$fleetRuns" || status=1
 exit $status

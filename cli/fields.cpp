@@ -3,7 +3,9 @@
 
 #include "fields.h"
 
-#include <QCoreApplication>
+#include "cli.h"
+
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <iterator>
@@ -12,16 +14,16 @@ namespace OrvaCli {
 
 namespace {
 
-// Index = program number, in the order of the window's program list; the
-// names are the window's, so the window's translation covers them.
+// Index = program number, in the order of the window's program list, with
+// the window's names.
 const char *const programNames[] = {
-    QT_TRANSLATE_NOOP("orva", "none"),         QT_TRANSLATE_NOOP("orva", "fixed color"),
-    QT_TRANSLATE_NOOP("orva", "testpic"),      QT_TRANSLATE_NOOP("orva", "rainbow fader"),
-    QT_TRANSLATE_NOOP("orva", "diy fader"),    QT_TRANSLATE_NOOP("orva", "red wave"),
-    QT_TRANSLATE_NOOP("orva", "color wave"),   QT_TRANSLATE_NOOP("orva", "blob"),
-    QT_TRANSLATE_NOOP("orva", "blob pastell"), QT_TRANSLATE_NOOP("orva", "glitter white"),
-    QT_TRANSLATE_NOOP("orva", "glitter dark"), QT_TRANSLATE_NOOP("orva", "fire"),
-    QT_TRANSLATE_NOOP("orva", "spark"),
+    QT_TRANSLATE_NOOP("Cli", "none"),         QT_TRANSLATE_NOOP("Cli", "fixed color"),
+    QT_TRANSLATE_NOOP("Cli", "testpic"),      QT_TRANSLATE_NOOP("Cli", "rainbow fader"),
+    QT_TRANSLATE_NOOP("Cli", "diy fader"),    QT_TRANSLATE_NOOP("Cli", "red wave"),
+    QT_TRANSLATE_NOOP("Cli", "color wave"),   QT_TRANSLATE_NOOP("Cli", "blob"),
+    QT_TRANSLATE_NOOP("Cli", "blob pastell"), QT_TRANSLATE_NOOP("Cli", "glitter white"),
+    QT_TRANSLATE_NOOP("Cli", "glitter dark"), QT_TRANSLATE_NOOP("Cli", "fire"),
+    QT_TRANSLATE_NOOP("Cli", "spark"),
 };
 const char *const colorOrderNames[] = { "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" };
 
@@ -31,74 +33,78 @@ const char *nameAt(const char *const (&names)[N], int number)
     return number >= 0 && number < int(N) ? names[number] : nullptr;
 }
 
-struct FieldInfo
+// A key of the vocabulary. The name keys set the same field as its number
+// key; the JSON output carries them beside the numbers.
+struct Key
 {
-    Field field;
     const char *name;
+    Field field;
     int minimum;
     int maximum;
+    bool byName;
 };
 
-const FieldInfo fieldInfos[] = {
-    { Field::Program, "program", 0, int(std::size(programNames)) - 1 },
-    { Field::Color, "color", 0, 0xFFFFFF },
-    { Field::Order, "order", 0, int(std::size(colorOrderNames)) - 1 },
-    { Field::Brightness, "brightness", 0, 255 },
-    { Field::Speed, "speed", 3, 255 },
-    { Field::Leds, "leds", 1, 255 },
+// Program and colour order take any byte: a value no name stands for goes
+// back to the device as it came.
+const Key keys[] = {
+    { "program", Field::Program, 0, 255, false },
+    { "color", Field::Color, 0, 0xFFFFFF, false },
+    { "colorOrder", Field::ColorOrder, 0, 255, false },
+    { "brightness", Field::Brightness, 0, 255, false },
+    { "speed", Field::Speed, 3, 255, false },
+    { "leds", Field::Leds, 1, 255, false },
+    { "programName", Field::Program, 0, 255, true },
+    { "colorOrderName", Field::ColorOrder, 0, 255, true },
 };
 
-const FieldInfo &infoOf(Field field)
+const Key *findKey(const QString &name)
 {
-    for (const FieldInfo &info : fieldInfos) {
-        if (info.field == field)
-            return info;
-    }
-    Q_UNREACHABLE();
-}
-
-const FieldInfo *findField(const QString &name)
-{
-    for (const FieldInfo &info : fieldInfos) {
-        if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0)
-            return &info;
+    for (const Key &key : keys) {
+        if (name.compare(QLatin1String(key.name), Qt::CaseInsensitive) == 0)
+            return &key;
     }
     return nullptr;
 }
 
-template<std::size_t N>
-QString joined(const char *const (&names)[N])
+// The names in the user's language; a field without names has none.
+QStringList namesOf(Field field)
 {
-    QStringList list;
-    for (const char *name : names)
-        list.append(QLatin1String(name));
-    return list.join(QLatin1String(", "));
+    QStringList names;
+    if (field == Field::Program) {
+        for (const char *name : programNames)
+            names.append(Cli::tr(name));
+    } else if (field == Field::ColorOrder) {
+        for (const char *name : colorOrderNames)
+            names.append(QLatin1String(name));
+    }
+    return names;
 }
 
-bool parseNumber(const QString &text, const FieldInfo &info, int *value)
+// A program or colour order name in English or in the user's language, in
+// any case.
+bool parseName(const QString &text, Field field, int *value)
 {
-    bool ok = false;
-    const int number = text.toInt(&ok, 10);
-    if (!ok || number < info.minimum || number > info.maximum)
-        return false;
-    *value = number;
-    return true;
-}
-
-// A number in range or one of the names, in any case.
-template<std::size_t N>
-bool parseNamed(const QString &text, const FieldInfo &info, const char *const (&names)[N],
-                int *value)
-{
-    if (parseNumber(text, info, value))
-        return true;
-    for (int i = 0; i < int(N); ++i) {
-        if (text.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) {
+    const QStringList translated = namesOf(field);
+    for (int i = 0; i < translated.size(); ++i) {
+        const QString english
+                = QLatin1String(field == Field::Program ? programNames[i] : colorOrderNames[i]);
+        if (text.compare(english, Qt::CaseInsensitive) == 0
+            || text.compare(translated[i], Qt::CaseInsensitive) == 0) {
             *value = i;
             return true;
         }
     }
     return false;
+}
+
+bool parseNumber(const QString &text, const Key &key, int *value)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    if (!ok || number < key.minimum || number > key.maximum)
+        return false;
+    *value = number;
+    return true;
 }
 
 bool parseColor(const QString &text, int *value)
@@ -111,28 +117,107 @@ bool parseColor(const QString &text, int *value)
     return true;
 }
 
-QString valueError(const FieldInfo &info)
+bool parseValue(const QString &text, const Key &key, int *value)
 {
-    const QString name = QLatin1String(info.name);
-    switch (info.field) {
-    case Field::Color:
-        return QCoreApplication::translate("orva-cli", "color must be #RRGGBB or RRGGBB");
-    case Field::Program:
-    case Field::Order:
-        return QCoreApplication::translate("orva-cli", "%1 must be %2 to %3 or one of: %4")
+    if (key.byName)
+        return parseName(text, key.field, value);
+    if (key.field == Field::Color)
+        return parseColor(text, value);
+    return parseNumber(text, key, value)
+            || (!namesOf(key.field).isEmpty() && parseName(text, key.field, value));
+}
+
+QString valueError(const Key &key)
+{
+    const QString name = QLatin1String(key.name);
+    if (key.field == Field::Color)
+        return Cli::tr("color must be #RRGGBB or RRGGBB");
+    const QString names = namesOf(key.field).join(QLatin1String(", "));
+    if (key.byName)
+        return Cli::tr("%1 must be one of: %2").arg(name, names);
+    if (!names.isEmpty())
+        return Cli::tr("%1 must be %2 to %3 or one of: %4")
                 .arg(name)
-                .arg(info.minimum)
-                .arg(info.maximum)
-                .arg(info.field == Field::Program ? joined(programNames) : joined(colorOrderNames));
-    case Field::Brightness:
-    case Field::Speed:
-    case Field::Leds:
-        break;
+                .arg(key.minimum)
+                .arg(key.maximum)
+                .arg(names);
+    return Cli::tr("%1 must be %2 to %3").arg(name).arg(key.minimum).arg(key.maximum);
+}
+
+QString unknownKeyError(const QString &name)
+{
+    QStringList names;
+    for (const Key &key : keys) {
+        if (!key.byName)
+            names.append(QLatin1String(key.name));
     }
-    return QCoreApplication::translate("orva-cli", "%1 must be %2 to %3")
-            .arg(name)
-            .arg(info.minimum)
-            .arg(info.maximum);
+    return Cli::tr("unknown field \"%1\"; the fields are: %2")
+            .arg(name, names.join(QLatin1String(", ")));
+}
+
+// Collects the values of one command line or one object: each key once, and
+// a name key in agreement with its number key.
+class Collector
+{
+public:
+    bool add(const QString &name, const QString &text, QString *error)
+    {
+        const Key *key = findKey(name);
+        if (!key) {
+            *error = unknownKeyError(name);
+            return false;
+        }
+        int value = 0;
+        if (!parseValue(text, *key, &value)) {
+            *error = valueError(*key);
+            return false;
+        }
+        for (const Entry &earlier : std::as_const(m_entries)) {
+            if (earlier.key == key) {
+                *error = Cli::tr("%1 is given more than once").arg(QLatin1String(key->name));
+                return false;
+            }
+            if (earlier.key->field == key->field && earlier.value != value) {
+                const Entry current{ key, value, text };
+                const Entry &byName = key->byName ? current : earlier;
+                const Entry &byNumber = key->byName ? earlier : current;
+                *error = Cli::tr("%1 \"%2\" does not match %3 %4")
+                                 .arg(QLatin1String(byName.key->name), byName.text,
+                                      QLatin1String(byNumber.key->name), byNumber.text);
+                return false;
+            }
+        }
+        m_entries.append({ key, value, text });
+        return true;
+    }
+
+    Assignments assignments() const
+    {
+        Assignments assignments;
+        for (const Entry &entry : m_entries)
+            assignments.append({ entry.key->field, entry.value });
+        return assignments;
+    }
+
+private:
+    struct Entry
+    {
+        const Key *key;
+        int value;
+        QString text;
+    };
+    QList<Entry> m_entries;
+};
+
+// JSON numbers and strings are read as on the command line; anything else
+// makes the field's value error.
+QString valueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble() && value.toDouble() == double(value.toInt()))
+        return QString::number(value.toInt());
+    return QString();
 }
 
 } // namespace
@@ -147,97 +232,66 @@ const char *colorOrderName(int number)
     return nameAt(colorOrderNames, number);
 }
 
-bool parseAssignment(const QString &text, Assignment *assignment, QString *error)
+bool parseAssignments(const QStringList &texts, Assignments *assignments, QString *error)
 {
-    const int equals = text.indexOf(QLatin1Char('='));
-    if (equals < 0) {
-        *error = QCoreApplication::translate("orva-cli", "\"%1\" is not of the form field=value")
-                         .arg(text);
-        return false;
-    }
-    const QString name = text.left(equals).trimmed();
-    const QString value = text.mid(equals + 1).trimmed();
-    const FieldInfo *info = findField(name);
-    if (!info) {
-        QStringList names;
-        for (const FieldInfo &known : fieldInfos)
-            names.append(QLatin1String(known.name));
-        *error = QCoreApplication::translate("orva-cli", "unknown field \"%1\"; the fields are: %2")
-                         .arg(name, names.join(QLatin1String(", ")));
-        return false;
-    }
-
-    int number = 0;
-    bool ok = false;
-    switch (info->field) {
-    case Field::Program:
-        ok = parseNamed(value, *info, programNames, &number);
-        break;
-    case Field::Order:
-        ok = parseNamed(value, *info, colorOrderNames, &number);
-        break;
-    case Field::Color:
-        ok = parseColor(value, &number);
-        break;
-    case Field::Brightness:
-    case Field::Speed:
-    case Field::Leds:
-        ok = parseNumber(value, *info, &number);
-        break;
-    }
-    if (!ok) {
-        *error = valueError(*info);
-        return false;
-    }
-    assignment->field = info->field;
-    assignment->value = number;
-    return true;
-}
-
-bool parseAssignments(const QStringList &texts, QList<Assignment> *assignments, QString *error)
-{
-    QList<Assignment> parsed;
+    Collector collector;
     for (const QString &text : texts) {
-        Assignment assignment;
-        if (!parseAssignment(text, &assignment, error))
+        const int equals = text.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            *error = Cli::tr("\"%1\" is not of the form field=value").arg(text);
             return false;
-        for (const Assignment &earlier : qAsConst(parsed)) {
-            if (earlier.field == assignment.field) {
-                *error = QCoreApplication::translate("orva-cli", "%1 is given more than once")
-                                 .arg(QLatin1String(infoOf(assignment.field).name));
-                return false;
-            }
         }
-        parsed.append(assignment);
+        if (!collector.add(text.left(equals).trimmed(), text.mid(equals + 1).trimmed(), error))
+            return false;
     }
-    *assignments = parsed;
+    *assignments = collector.assignments();
     return true;
 }
 
-void apply(const Assignment &assignment, Orva::Config *config)
+bool parseAssignments(const QJsonObject &object, Assignments *assignments, QString *error)
 {
-    const int value = assignment.value;
-    switch (assignment.field) {
-    case Field::Program:
-        config->program = value;
-        break;
-    case Field::Color:
-        config->red = (value >> 16) & 0xFF;
-        config->green = (value >> 8) & 0xFF;
-        config->blue = value & 0xFF;
-        break;
-    case Field::Order:
-        config->colorOrder = value;
-        break;
-    case Field::Brightness:
-        config->brightness = value;
-        break;
-    case Field::Speed:
-        config->speed = value;
-        break;
-    case Field::Leds:
-        config->leds = value;
-        break;
+    Collector collector;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString &name = it.key();
+        if (name == QLatin1String("status") || name == QLatin1String("port"))
+            continue;
+        // get prints null for a number no name stands for.
+        const Key *key = findKey(name);
+        if (key && key->byName && it.value().isNull())
+            continue;
+        if (!collector.add(name, valueText(it.value()), error))
+            return false;
+    }
+    *assignments = collector.assignments();
+    return true;
+}
+
+void apply(const Assignments &assignments, Orva::Config *config)
+{
+    for (const Assignment &assignment : assignments) {
+        const int value = assignment.value;
+        switch (assignment.field) {
+        case Field::Program:
+            config->program = value;
+            break;
+        case Field::Color:
+            config->red = (value >> 16) & 0xFF;
+            config->green = (value >> 8) & 0xFF;
+            config->blue = value & 0xFF;
+            break;
+        case Field::ColorOrder:
+            config->colorOrder = value;
+            break;
+        case Field::Brightness:
+            config->brightness = value;
+            break;
+        case Field::Speed:
+            config->speed = value;
+            break;
+        case Field::Leds:
+            config->leds = value;
+            break;
+        }
     }
 }
 

@@ -10,33 +10,41 @@
 #include <QString>
 #include <QStringList>
 
-// The configuration fields as orva-cli names them on its command line, the
-// names of the programs and colour orders, and the parsing of "field=value".
+class QJsonObject;
+
+// orva-cli's one vocabulary for the configuration: the field names of
+// "set field=value", of the JSON that get prints and of the JSON that set
+// reads, with the names of the programs and colour orders.
 namespace OrvaCli {
 
-enum class Field { Program, Color, Order, Brightness, Speed, Leds };
+enum class Field { Program, Color, ColorOrder, Brightness, Speed, Leds };
 
-// One "field=value" from the command line, checked against the field's range.
+// One field's new value, checked against the field's range.
 struct Assignment
 {
     Field field = Field::Program;
     int value = 0; // the colour as 0xRRGGBB
 };
 
+using Assignments = QList<Assignment>;
+
 // The English program name of `number` as the window lists it ("red wave"),
-// or nullptr for a number the window does not know.
+// or nullptr for a number no program name stands for.
 const char *programName(int number);
-// "RGB" and so on, or nullptr for an unknown colour order.
+// "RGB" and so on, or nullptr for a number no colour order name stands for.
 const char *colorOrderName(int number);
 
-// Parses one "field=value". On failure returns false and sets `error` to a
-// translated message that names the field and what it takes.
-bool parseAssignment(const QString &text, Assignment *assignment, QString *error);
+// Parses "field=value" arguments. Each field may be given once; a name key
+// (programName, colorOrderName) must agree with its number when both are
+// given. On failure returns false and sets `error` to a translated message
+// that names the field and what it takes.
+bool parseAssignments(const QStringList &texts, Assignments *assignments, QString *error);
 
-// Parses all assignments; a field may be given once only.
-bool parseAssignments(const QStringList &texts, QList<Assignment> *assignments, QString *error);
+// The same for an object as `get --json` prints it; "status" and "port" are
+// left to the caller.
+bool parseAssignments(const QJsonObject &object, Assignments *assignments, QString *error);
 
-void apply(const Assignment &assignment, Orva::Config *config);
+void apply(const Assignments &assignments, Orva::Config *config);
 
 } // namespace OrvaCli
 

@@ -3,9 +3,9 @@
 
 #include "output.h"
 
+#include "cli.h"
 #include "fields.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -25,7 +25,7 @@ QString colorText(const Orva::Config &config)
 
 QString unknownText()
 {
-    return QCoreApplication::translate("orva-cli", "unknown");
+    return Cli::tr("unknown");
 }
 
 // Rows of cells, each column as wide as its widest cell; no trailing blanks.
@@ -53,30 +53,29 @@ QString columns(const QList<QStringList> &rows, const QString &separator)
 
 } // namespace
 
-QString configText(const Orva::Config &config)
+QString configText(const Orva::Config &config, int status)
 {
-    const auto label = [](const char *source) {
-        return QCoreApplication::translate("orva", source) + QLatin1Char(':');
-    };
+    const auto label = [](const QString &text) { return text + QLatin1Char(':'); };
     const char *program = programName(config.program);
     const char *order = colorOrderName(config.colorOrder);
     const QList<QStringList> rows = {
-        { label("standalone program"),
+        { label(Cli::tr("standalone program")),
           QStringLiteral("%1 (%2)")
                   .arg(config.program)
-                  .arg(program ? QCoreApplication::translate("orva", program) : unknownText()) },
-        { label("fixed color"), colorText(config) },
-        { label("led color order"),
+                  .arg(program ? Cli::tr(program) : unknownText()) },
+        { label(Cli::tr("fixed color")), colorText(config) },
+        { label(Cli::tr("led color order")),
           order ? QString::fromLatin1(order)
                 : QStringLiteral("%1 (%2)").arg(config.colorOrder).arg(unknownText()) },
-        { label("brightness"), QString::number(config.brightness) },
-        { label("effect speed"), QString::number(config.speed) },
-        { label("leds per channel"), QString::number(config.leds) },
+        { label(Cli::tr("brightness")), QString::number(config.brightness) },
+        { label(Cli::tr("effect speed")), QString::number(config.speed) },
+        { label(Cli::tr("leds per channel")), QString::number(config.leds) },
+        { label(Cli::tr("reply status")), Orva::hexText(QByteArray(1, char(status))) },
     };
     return columns(rows, QStringLiteral(" "));
 }
 
-QByteArray configJson(const Orva::Config &config)
+QByteArray configJson(const Orva::Config &config, int status, const QString &port)
 {
     const auto nameOrNull = [](const char *name) {
         return name ? QJsonValue(QLatin1String(name)) : QJsonValue(QJsonValue::Null);
@@ -85,11 +84,13 @@ QByteArray configJson(const Orva::Config &config)
         { QStringLiteral("program"), config.program },
         { QStringLiteral("programName"), nameOrNull(programName(config.program)) },
         { QStringLiteral("color"), colorText(config) },
-        { QStringLiteral("colorOrder"), nameOrNull(colorOrderName(config.colorOrder)) },
-        { QStringLiteral("colorOrderNumber"), config.colorOrder },
+        { QStringLiteral("colorOrder"), config.colorOrder },
+        { QStringLiteral("colorOrderName"), nameOrNull(colorOrderName(config.colorOrder)) },
         { QStringLiteral("brightness"), config.brightness },
         { QStringLiteral("speed"), config.speed },
         { QStringLiteral("leds"), config.leds },
+        { QStringLiteral("status"), status },
+        { QStringLiteral("port"), port },
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -107,9 +108,7 @@ QString portsText(const SerialPortList &ports)
     }
     QString text = columns(rows, QStringLiteral("  "));
     if (marked) {
-        text += QLatin1Char('\n')
-                + QCoreApplication::translate("orva-cli",
-                                              "* FTDI adapter (ORVA-Setup preselects such a port)")
+        text += QLatin1Char('\n') + Cli::tr("* FTDI adapter (ORVA-Setup preselects such a port)")
                 + QLatin1Char('\n');
     }
     return text;

@@ -13,12 +13,13 @@
 // What orva-cli prints on standard output.
 namespace OrvaCli {
 
-// One "label: value" line per field, labels and program names in the
-// window's language.
-QString configText(const Orva::Config &config);
+// One "label: value" line per field and one for the reply's status byte,
+// labels and program names in the user's language.
+QString configText(const Orva::Config &config, int status);
 
-// One line of compact JSON with fixed English keys and names; see orva-cli(1).
-QByteArray configJson(const Orva::Config &config);
+// One line of compact JSON with the field names of set, English names as
+// extra keys, the status byte and the port; see orva-cli(1).
+QByteArray configJson(const Orva::Config &config, int status, const QString &port);
 
 // One line per port: name, system location, manufacturer, aligned in
 // columns; FTDI adapters are marked with "*" and explained below the list.

@@ -25,6 +25,25 @@ SerialPortList availableSerialPorts()
     return ports + extraSerialPorts(qEnvironmentVariable("ORVA_EXTRA_PORTS"));
 }
 
+SerialPortList preferredPorts(const SerialPortList &ports)
+{
+    SerialPortList preferred;
+    for (const SerialPortEntry &port : ports) {
+        if (port.manufacturer == QLatin1String("FTDI"))
+            preferred.append(port);
+    }
+    return preferred;
+}
+
+QString systemLocationOf(const QString &port, const SerialPortList &ports)
+{
+    for (const SerialPortEntry &entry : ports) {
+        if (entry.name == port || entry.systemLocation == port)
+            return entry.systemLocation;
+    }
+    return port;
+}
+
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
                         bool accessible, const QString &group)
 {

@@ -27,6 +27,15 @@ SerialPortList extraSerialPorts(const QString &paths);
 // ORVA_EXTRA_PORTS (pseudo-terminals and serial bridges the system does not list).
 SerialPortList availableSerialPorts();
 
+// The ports of FTDI adapters (manufacturer exactly "FTDI"), the ones the
+// window preselects, in the order of `ports`.
+SerialPortList preferredPorts(const SerialPortList &ports);
+
+// The device file behind `port`, a port's name ("ttyUSB0") or path: the
+// system location of the entry of `ports` with that name or location, else
+// `port` itself.
+QString systemLocationOf(const QString &port, const SerialPortList &ports);
+
 // A second log line for a port at `location` that did not open, telling the
 // user what to do about the commonest causes; empty when there is nothing to
 // add. `accessible` says whether this user may read and write the device

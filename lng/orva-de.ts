@@ -2,6 +2,387 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Cli</name>
+    <message>
+        <location filename="../cli/fields.cpp" line="+20"/>
+        <source>none</source>
+        <translation>keines</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location filename="../cli/output.cpp" line="+66"/>
+        <source>fixed color</source>
+        <translation>feste Farbe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>testpic</source>
+        <translation>Testbild</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>rainbow fader</source>
+        <translation>Regenbogen-Überblendung</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>diy fader</source>
+        <translation>eigene Überblendung</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>red wave</source>
+        <translation>rote Welle</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>color wave</source>
+        <translation>Farbwelle</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>blob</source>
+        <translation>Klecks</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>blob pastell</source>
+        <translation>Klecks pastell</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>glitter white</source>
+        <translation>Glitzer weiß</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>glitter dark</source>
+        <translation>Glitzer dunkel</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>fire</source>
+        <translation>Feuer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>spark</source>
+        <translation>Funken</translation>
+    </message>
+    <message>
+        <location line="+108"/>
+        <source>color must be #RRGGBB or RRGGBB</source>
+        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 must be one of: %2</source>
+        <translation>%1 muss einer dieser Namen sein: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 must be %2 to %3 or one of: %4</source>
+        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 must be %2 to %3</source>
+        <translation>%1 muss %2 bis %3 sein</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>%1 &quot;%2&quot; does not match %3 %4</source>
+        <translation>%1 &quot;%2&quot; passt nicht zu %3 %4</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <source>&quot;%1&quot; is not of the form field=value</source>
+        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
+    </message>
+    <message>
+        <location line="-87"/>
+        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
+        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>%1 is given more than once</source>
+        <translation>%1 ist mehrfach angegeben</translation>
+    </message>
+    <message>
+        <location filename="../cli/cli.cpp" line="+48"/>
+        <source>port</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Use every port of an FTDI adapter, the ports the window prefers.</source>
+        <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie sie das Fenster vorzieht.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Baud rate: 250000 or 500000 (default).</source>
+        <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>rate</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Print every frame and reply on standard error.</source>
+        <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>ports, get, set, save or run.</source>
+        <translation>ports, get, set, save oder run.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>--baud must be 250000 or 500000</source>
+        <translation>--baud muss 250000 oder 500000 sein</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>no command given; see orva-cli --help</source>
+        <translation>kein Befehl angegeben; siehe orva-cli --help</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location line="-39"/>
+        <source>%1 takes no arguments</source>
+        <translation>%1 nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <location filename="../cli/backup.cpp" line="+49"/>
+        <source>not an object</source>
+        <translation>kein Objekt</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 holds no configuration</source>
+        <translation>%1 enthält keine Konfiguration</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>port must be a string</source>
+        <translation>port muss eine Zeichenkette sein</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>cannot read %1: %2</source>
+        <translation>%1 lässt sich nicht lesen: %2</translation>
+    </message>
+    <message>
+        <location filename="../cli/cli.cpp" line="-62"/>
+        <source>list the serial ports</source>
+        <translation>serielle Schnittstellen auflisten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>print the configuration</source>
+        <translation>die Konfiguration ausgeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>field=value...</source>
+        <translation>Feld=Wert...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>change fields: program, color, colorOrder, brightness, speed,
+leds; with --json FILE, restore what get --json printed
+(- reads standard input)</source>
+        <translation>Felder ändern: program, color, colorOrder, brightness, speed,
+leds; mit --json DATEI wiederherstellen, was get --json ausgab
+(- liest die Standardeingabe)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Serial port to use, by name or path; give it once for each controller.</source>
+        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad; einmal für jeden Controller angeben.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>get: print JSON, one object per controller and line; set: read such objects from a file.</source>
+        <translation>get: JSON ausgeben, ein Objekt je Controller und Zeile; set: solche Objekte aus einer Datei lesen.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Reads and changes the configuration of ORVA LED controllers.</source>
+        <translation>Liest und ändert die Konfiguration von ORVA-LED-Controllern.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Exit status: 0 success, 1 the device did not answer properly,
+2 usage or value error, 3 the port could not be opened;
+with several ports the highest of theirs.</source>
+        <translation>Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
+2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen;
+bei mehreren Schnittstellen der höchste von ihnen.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>--json goes with get and set only</source>
+        <translation>--json gibt es nur zu get und set</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>port %1 is given more than once</source>
+        <translation>Schnittstelle %1 ist mehrfach angegeben</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>--all-ports: no FTDI adapter found</source>
+        <translation>--all-ports: kein FTDI-Adapter gefunden</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1 needs --port or --all-ports</source>
+        <translation>%1 braucht --port oder --all-ports</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>all %1 controllers succeeded</source>
+        <translation>alle %1 Controller erfolgreich</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 of %2 controllers failed: %3</source>
+        <translation>%1 von %2 Controllern fehlgeschlagen: %3</translation>
+    </message>
+    <message>
+        <location filename="../cli/backup.cpp" line="+10"/>
+        <source>standard input</source>
+        <translation>Standardeingabe</translation>
+    </message>
+    <message>
+        <location filename="../cli/cli.cpp" line="+94"/>
+        <source>no port; name it with --port</source>
+        <translation>keine Schnittstelle; mit --port angeben</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>%1 holds more than one configuration for %2</source>
+        <translation>%1 enthält mehr als eine Konfiguration für %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 holds no configuration for %2</source>
+        <translation>%1 enthält keine Konfiguration für %2</translation>
+    </message>
+    <message>
+        <location line="-285"/>
+        <source>store the configuration in the controller</source>
+        <translation>die Konfiguration im Controller speichern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>run the stored configuration</source>
+        <translation>die gespeicherte Konfiguration ausführen</translation>
+    </message>
+    <message>
+        <location line="+195"/>
+        <source>No serial port detected!
+
+Please check connection and try again...</source>
+        <translation>Keine serielle Schnittstelle gefunden!
+
+Bitte Verbindung prüfen und erneut versuchen...</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>set --json takes one file, or - for standard input</source>
+        <translation>set --json nimmt eine Datei, oder - für die Standardeingabe</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>set needs at least one field=value</source>
+        <translation>set braucht mindestens ein Feld=Wert</translation>
+    </message>
+    <message>
+        <location filename="../cli/output.cpp" line="-38"/>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>standalone program</source>
+        <translation>eigenständiges Programm</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>led color order</source>
+        <translation>LED-Farbreihenfolge</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>effect speed</source>
+        <translation>Effektgeschwindigkeit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>leds per channel</source>
+        <translation>LEDs pro Kanal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>reply status</source>
+        <translation>Antwortstatus</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>* FTDI adapter (ORVA-Setup preselects such a port)</source>
+        <translation>* FTDI-Adapter (ORVA-Setup wählt eine solche Schnittstelle vor)</translation>
+    </message>
+    <message>
+        <location filename="../cli/controller.cpp" line="+42"/>
+        <source>Could not connect to ORVA @ %1: %2!</source>
+        <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>ORVA-Command &quot;%1&quot; failed!</source>
+        <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Timeout writing data!</source>
+        <translation>Zeitüberschreitung beim Schreiben!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Timeout reading data!</source>
+        <translation>Zeitüberschreitung beim Lesen!</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>the reply to %1 was %2 instead of 00</source>
+        <translation>die Antwort auf %1 war %2 statt 00</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
+        <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
+    </message>
+</context>
+<context>
     <name>orva</name>
     <message>
         <location filename="../forms/orva.ui" line="+48"/>
@@ -40,79 +421,66 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../cli/fields.cpp" line="+18"/>
         <source>none</source>
         <translation>keines</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>testpic</source>
         <translation>Testbild</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>rainbow fader</source>
         <translation>Regenbogen-Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>diy fader</source>
         <translation>eigene Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>red wave</source>
         <translation>rote Welle</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>color wave</source>
         <translation>Farbwelle</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>blob</source>
         <translation>Klecks</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>blob pastell</source>
         <translation>Klecks pastell</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>glitter white</source>
         <translation>Glitzer weiß</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>glitter dark</source>
         <translation>Glitzer dunkel</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fire</source>
         <translation>Feuer</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
         <source>spark</source>
         <translation>Funken</translation>
     </message>
@@ -179,7 +547,6 @@
     </message>
     <message>
         <location filename="../app/orva.cpp" line="-102"/>
-        <location filename="../cli/main.cpp" line="+222"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -189,19 +556,16 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+40"/>
-        <location filename="../cli/main.cpp" line="-116"/>
         <source>Timeout writing data!</source>
         <translation>Zeitüberschreitung beim Schreiben!</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../cli/main.cpp" line="+3"/>
         <source>Timeout reading data!</source>
         <translation>Zeitüberschreitung beim Lesen!</translation>
     </message>
     <message>
         <location line="+31"/>
-        <location filename="../cli/main.cpp" line="+20"/>
         <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
@@ -226,7 +590,6 @@ Von ORVA getrennt.</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../cli/main.cpp" line="-45"/>
         <source>
 Could not connect to ORVA @ %1: %2!</source>
         <translation>
@@ -241,25 +604,21 @@ Verbunden mit ORVA @ %1 (%2 Baud).</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../cli/main.cpp" line="-25"/>
         <source>ORVA-Command &quot;GET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location filename="../cli/main.cpp" line="-2"/>
         <source>ORVA-Command &quot;SET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/main.cpp" line="+4"/>
         <source>ORVA-Command &quot;SET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/main.cpp" line="+2"/>
         <source>ORVA-Command &quot;GET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_EPM&quot; fehlgeschlagen!</translation>
     </message>
@@ -273,7 +632,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+36"/>
+        <location filename="../host/serialports.cpp" line="+55"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
@@ -281,146 +640,6 @@ Kontakt	: %3</translation>
         <location line="+5"/>
         <source>%1 is in use by another program: close it, then connect again.</source>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
-    </message>
-</context>
-<context>
-    <name>orva-cli</name>
-    <message>
-        <location filename="../cli/fields.cpp" line="+95"/>
-        <source>color must be #RRGGBB or RRGGBB</source>
-        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>%1 must be %2 to %3 or one of: %4</source>
-        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>%1 must be %2 to %3</source>
-        <translation>%1 muss %2 bis %3 sein</translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>&quot;%1&quot; is not of the form field=value</source>
-        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
-        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
-    </message>
-    <message>
-        <location line="+41"/>
-        <source>%1 is given more than once</source>
-        <translation>%1 ist mehrfach angegeben</translation>
-    </message>
-    <message>
-        <location filename="../cli/main.cpp" line="+87"/>
-        <source>Reads and changes the configuration of an ORVA LED controller.
-
-Commands:
-  ports                list the serial ports
-  get                  print the configuration
-  set field=value...   change fields: program, color, order,
-                       brightness, speed, leds
-  save                 store the configuration in the controller
-  run                  run the stored configuration
-
-Exit status: 0 success, 1 the device did not answer properly,
-2 usage or value error, 3 the port could not be opened.</source>
-        <translation>Liest und ändert die Konfiguration eines ORVA-LED-Controllers.
-
-Befehle:
-  ports                serielle Schnittstellen auflisten
-  get                  die Konfiguration ausgeben
-  set Feld=Wert...     Felder ändern: program, color, order,
-                       brightness, speed, leds
-  save                 die Konfiguration im Controller speichern
-  run                  die gespeicherte Konfiguration ausführen
-
-Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
-2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen.</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>Serial port to use, by name or path.</source>
-        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>port</source>
-        <translation>Schnittstelle</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Baud rate: 250000 or 500000 (default).</source>
-        <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>rate</source>
-        <translation>Rate</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>get: print one JSON object instead of text.</source>
-        <translation>get: ein JSON-Objekt statt Text ausgeben.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Print every frame and reply on standard error.</source>
-        <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>ports, get, set, save or run.</source>
-        <translation>ports, get, set, save oder run.</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>--baud must be 250000 or 500000</source>
-        <translation>--baud muss 250000 oder 500000 sein</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>no command given; see orva-cli --help</source>
-        <translation>kein Befehl angegeben; siehe orva-cli --help</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>unknown command &quot;%1&quot;</source>
-        <translation>unbekannter Befehl &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>%1 takes no arguments</source>
-        <translation>%1 nimmt keine Argumente</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>--json goes with get only</source>
-        <translation>--json gibt es nur zu get</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>set needs at least one field=value</source>
-        <translation>set braucht mindestens ein Feld=Wert</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>%1 needs --port</source>
-        <translation>%1 braucht --port</translation>
-    </message>
-    <message>
-        <location filename="../cli/output.cpp" line="+28"/>
-        <source>unknown</source>
-        <translation>unbekannt</translation>
-    </message>
-    <message>
-        <location line="+83"/>
-        <source>* FTDI adapter (ORVA-Setup preselects such a port)</source>
-        <translation>* FTDI-Adapter (ORVA-Setup wählt eine solche Schnittstelle vor)</translation>
     </message>
 </context>
 </TS>

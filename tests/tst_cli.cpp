@@ -6,8 +6,9 @@
 
 #include "testsupport.h"
 
-// orva-cli, the built program, against the virtual device on a pseudo-terminal.
-// In the arguments of the tables "@port" stands for the device's path.
+// orva-cli, the built program, against virtual devices on pseudo-terminals.
+// In the tables "@port" stands for the first device's path and "@1", "@2", ...
+// for the paths of the devices in the order they were started.
 class tst_Cli : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,14 @@ private slots:
     void followsLocale_data();
     void followsLocale();
     void portsListsExtraPorts();
+    void help_data();
+    void help();
+    void roundTrip_data();
+    void roundTrip();
+    void severalPorts_data();
+    void severalPorts();
+    void restoreToTheirPorts_data();
+    void restoreToTheirPorts();
 
 private:
     struct Result
@@ -39,33 +48,65 @@ private:
     };
 
     void startDevice(const QStringList &arguments = {});
+    // One device per entry: its record, then control lines, ';'-separated.
+    void startDevices(const QStringList &devices);
+    QString withPaths(QString text) const;
+    QStringList withPaths(const QStringList &texts) const;
     Result run(const QStringList &arguments, const QString &locale = "en_US",
-               const QString &extraPorts = QString());
-    QStringList framesReceived();
+               const QString &extraPorts = QString(), const QByteArray &input = QByteArray());
+    QStringList framesReceived(SimulatorProcess *device = nullptr);
 
-    SimulatorProcess *m_device = nullptr;
+    SimulatorProcess *m_device = nullptr; // the first of m_devices
+    QList<SimulatorProcess *> m_devices;
 };
 
 static const char redWave[] = "05102030800a023c";
 
 void tst_Cli::cleanup()
 {
-    delete m_device;
+    qDeleteAll(m_devices);
+    m_devices.clear();
     m_device = nullptr;
 }
 
 void tst_Cli::startDevice(const QStringList &arguments)
 {
-    m_device = new SimulatorProcess(arguments);
-    QVERIFY2(m_device->isRunning(), "the virtual device did not start");
+    m_devices.append(new SimulatorProcess(arguments));
+    m_device = m_devices.first();
+    QVERIFY2(m_devices.last()->isRunning(), "the virtual device did not start");
+}
+
+void tst_Cli::startDevices(const QStringList &devices)
+{
+    for (const QString &device : devices) {
+        QStringList lines = device.split(';');
+        startDevice({ "--config", lines.takeFirst() });
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(m_devices.last()->command(line), qPrintable(line));
+    }
+}
+
+QString tst_Cli::withPaths(QString text) const
+{
+    for (int i = m_devices.size(); i >= 1; --i)
+        text.replace('@' + QString::number(i), m_devices[i - 1]->path());
+    if (m_device)
+        text.replace("@port", m_device->path());
+    return text;
+}
+
+QStringList tst_Cli::withPaths(const QStringList &texts) const
+{
+    QStringList substituted;
+    for (const QString &text : texts)
+        substituted.append(withPaths(text));
+    return substituted;
 }
 
 tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale,
-                             const QString &extraPorts)
+                             const QString &extraPorts, const QByteArray &input)
 {
-    QStringList substituted = arguments;
-    if (m_device)
-        substituted.replaceInStrings(QRegularExpression("^@port$"), m_device->path());
+    const QStringList substituted = withPaths(arguments);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", locale + ".UTF-8");
@@ -78,6 +119,8 @@ tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(ORVA_CLI_PATH), substituted);
+    process.write(input);
+    process.closeWriteChannel();
     Result result;
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -95,16 +138,18 @@ tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale
 // Every frame the device has received from orva-cli. A frame of our own goes
 // after them through the same line: once the device reports it, nothing that
 // orva-cli wrote can still be on its way.
-QStringList tst_Cli::framesReceived()
+QStringList tst_Cli::framesReceived(SimulatorProcess *device)
 {
+    if (!device)
+        device = m_device;
     const QString marker = "A5 5A FF 7E"; // a command orva-cli never sends
-    QSerialPort port(m_device->path());
+    QSerialPort port(device->path());
     if (!port.open(QIODevice::ReadWrite))
-        return { "cannot open " + m_device->path() + ": " + port.errorString() };
+        return { "cannot open " + device->path() + ": " + port.errorString() };
     port.write(QByteArray::fromHex(marker.toLatin1()));
     port.waitForBytesWritten(1000);
-    m_device->waitForLine("> " + marker);
-    QStringList frames = m_device->frames();
+    device->waitForLine("> " + marker);
+    QStringList frames = device->frames();
     if (frames.isEmpty() || frames.last() != marker)
         return frames << "(marker frame not received)";
     frames.removeLast();
@@ -132,9 +177,9 @@ static QStringList withPrefix(const QStringList &messages)
 
 void tst_Cli::get_data()
 {
-    QTest::addColumn<QString>("record"); // what the device holds
+    QTest::addColumn<QString>("device"); // its record, then control lines
     QTest::addColumn<QStringList>("text");
-    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QByteArray>("json"); // without the port
 
     QTest::newRow("known program and order")
             << redWave
@@ -143,10 +188,11 @@ void tst_Cli::get_data()
                             "led color order: RBG",
                             "brightness: 128",
                             "effect speed: 10",
-                            "leds per channel: 60" }
-            << QByteArray(
-                       R"({"program":5,"programName":"red wave","color":"#102030","colorOrder":"RBG",
-                             "colorOrderNumber":2,"brightness":128,"speed":10,"leds":60})");
+                            "leds per channel: 60",
+                            "reply status: 00" }
+            << QByteArray(R"({"program":5,"programName":"red wave","color":"#102030","colorOrder":2,
+                             "colorOrderName":"RBG","brightness":128,"speed":10,"leds":60,
+                             "status":0})");
     QTest::newRow("lowest values, colour in upper-case hex")
             << "01abcdef00030001"
             << QStringList{ "standalone program: 1 (fixed color)",
@@ -154,10 +200,11 @@ void tst_Cli::get_data()
                             "led color order: RGB",
                             "brightness: 0",
                             "effect speed: 3",
-                            "leds per channel: 1" }
+                            "leds per channel: 1",
+                            "reply status: 00" }
             << QByteArray(
-                       R"({"program":1,"programName":"fixed color","color":"#ABCDEF","colorOrder":"RGB",
-                             "colorOrderNumber":0,"brightness":0,"speed":3,"leds":1})");
+                       R"({"program":1,"programName":"fixed color","color":"#ABCDEF","colorOrder":0,
+                             "colorOrderName":"RGB","brightness":0,"speed":3,"leds":1,"status":0})");
     QTest::newRow("last entries of both tables")
             << "0c0000000a0f0510"
             << QStringList{ "standalone program: 12 (spark)",
@@ -165,10 +212,11 @@ void tst_Cli::get_data()
                             "led color order: GBR",
                             "brightness: 10",
                             "effect speed: 15",
-                            "leds per channel: 16" }
-            << QByteArray(
-                       R"({"program":12,"programName":"spark","color":"#000000","colorOrder":"GBR",
-                             "colorOrderNumber":5,"brightness":10,"speed":15,"leds":16})");
+                            "leds per channel: 16",
+                            "reply status: 00" }
+            << QByteArray(R"({"program":12,"programName":"spark","color":"#000000","colorOrder":5,
+                             "colorOrderName":"GBR","brightness":10,"speed":15,"leds":16,
+                             "status":0})");
     QTest::newRow("first values past both tables")
             << "0d01020340050609"
             << QStringList{ "standalone program: 13 (unknown)",
@@ -176,27 +224,30 @@ void tst_Cli::get_data()
                             "led color order: 6 (unknown)",
                             "brightness: 64",
                             "effect speed: 5",
-                            "leds per channel: 9" }
-            << QByteArray(R"({"program":13,"programName":null,"color":"#010203","colorOrder":null,
-                             "colorOrderNumber":6,"brightness":64,"speed":5,"leds":9})");
-    QTest::newRow("bytes from 0x80 unsigned")
-            << "ff8090a0ff90ffb0"
+                            "leds per channel: 9",
+                            "reply status: 00" }
+            << QByteArray(R"({"program":13,"programName":null,"color":"#010203","colorOrder":6,
+                             "colorOrderName":null,"brightness":64,"speed":5,"leds":9,"status":0})");
+    QTest::newRow("bytes from 0x80 unsigned, status too")
+            << "ff8090a0ff90ffb0;status 171"
             << QStringList{ "standalone program: 255 (unknown)",
                             "fixed color: #8090A0",
                             "led color order: 255 (unknown)",
                             "brightness: 255",
                             "effect speed: 144",
-                            "leds per channel: 176" }
-            << QByteArray(R"({"program":255,"programName":null,"color":"#8090A0","colorOrder":null,
-                             "colorOrderNumber":255,"brightness":255,"speed":144,"leds":176})");
+                            "leds per channel: 176",
+                            "reply status: AB" }
+            << QByteArray(R"({"program":255,"programName":null,"color":"#8090A0","colorOrder":255,
+                             "colorOrderName":null,"brightness":255,"speed":144,"leds":176,
+                             "status":171})");
 }
 
 void tst_Cli::get()
 {
-    QFETCH(QString, record);
+    QFETCH(QString, device);
     QFETCH(QStringList, text);
     QFETCH(QByteArray, json);
-    startDevice({ "--config", record });
+    startDevices({ device });
 
     const Result plain = run({ "--port", "@port", "get" });
     QCOMPARE(plain.errors, QStringList());
@@ -212,7 +263,9 @@ void tst_Cli::get()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(asJson.out.toUtf8(), &error);
     QVERIFY2(document.isObject(), qPrintable(error.errorString() + ": " + asJson.out));
-    QCOMPARE(document.object(), QJsonDocument::fromJson(json).object());
+    QJsonObject expected = QJsonDocument::fromJson(json).object();
+    expected.insert("port", m_device->path());
+    QCOMPARE(document.object(), expected);
 
     QCOMPARE(framesReceived(), QStringList({ "A5 5A FF C1", "A5 5A FF C1" }));
 }
@@ -222,49 +275,96 @@ void tst_Cli::set_data()
     QTest::addColumn<QString>("record"); // what the device holds
     QTest::addColumn<QStringList>("fields"); // the assignments given to set
     QTest::addColumn<QString>("sent"); // the record of the SET_CFG frame
+    QTest::addColumn<QString>("locale");
 
     const QString held = "05 10 20 30 80 0A 02 3C";
     QTest::newRow("program by name")
-            << redWave << QStringList{ "program=fire" } << "0B 10 20 30 80 0A 02 3C";
+            << redWave << QStringList{ "program=fire" } << "0B 10 20 30 80 0A 02 3C"
+            << "en_US";
     QTest::newRow("program name with blank, any case")
-            << redWave << QStringList{ "program=Glitter WHITE" } << "09 10 20 30 80 0A 02 3C";
+            << redWave << QStringList{ "program=Glitter WHITE" } << "09 10 20 30 80 0A 02 3C"
+            << "en_US";
     QTest::newRow("program 0 by name")
-            << redWave << QStringList{ "program=none" } << "00 10 20 30 80 0A 02 3C";
+            << redWave << QStringList{ "program=none" } << "00 10 20 30 80 0A 02 3C"
+            << "en_US";
     QTest::newRow("program 12 by number")
-            << redWave << QStringList{ "program=12" } << "0C 10 20 30 80 0A 02 3C";
+            << redWave << QStringList{ "program=12" } << "0C 10 20 30 80 0A 02 3C"
+            << "en_US";
     QTest::newRow("program 0 by number")
-            << redWave << QStringList{ "program=0" } << "00 10 20 30 80 0A 02 3C";
+            << redWave << QStringList{ "program=0" } << "00 10 20 30 80 0A 02 3C"
+            << "en_US";
     QTest::newRow("color with #") << redWave << QStringList{ "color=#A1B2C3" }
-                                  << "05 A1 B2 C3 80 0A 02 3C";
+                                  << "05 A1 B2 C3 80 0A 02 3C"
+                                  << "en_US";
     QTest::newRow("color without #, lower case")
-            << redWave << QStringList{ "color=0a0b0c" } << "05 0A 0B 0C 80 0A 02 3C";
-    QTest::newRow("order by name")
-            << redWave << QStringList{ "order=BGR" } << "05 10 20 30 80 0A 03 3C";
-    QTest::newRow("order name in lower case")
-            << redWave << QStringList{ "order=gbr" } << "05 10 20 30 80 0A 05 3C";
-    QTest::newRow("order 0 by number")
-            << redWave << QStringList{ "order=0" } << "05 10 20 30 80 0A 00 3C";
-    QTest::newRow("order 5 by number")
-            << redWave << QStringList{ "order=5" } << "05 10 20 30 80 0A 05 3C";
+            << redWave << QStringList{ "color=0a0b0c" } << "05 0A 0B 0C 80 0A 02 3C"
+            << "en_US";
+    QTest::newRow("colour order by name")
+            << redWave << QStringList{ "colorOrder=BGR" } << "05 10 20 30 80 0A 03 3C"
+            << "en_US";
+    QTest::newRow("colour order name in lower case")
+            << redWave << QStringList{ "colorOrder=gbr" } << "05 10 20 30 80 0A 05 3C"
+            << "en_US";
+    QTest::newRow("colour order 0 by number")
+            << redWave << QStringList{ "colorOrder=0" } << "05 10 20 30 80 0A 00 3C"
+            << "en_US";
+    QTest::newRow("colour order 5 by number")
+            << redWave << QStringList{ "colorOrder=5" } << "05 10 20 30 80 0A 05 3C"
+            << "en_US";
     QTest::newRow("brightness 0") << redWave << QStringList{ "brightness=0" }
-                                  << "05 10 20 30 00 0A 02 3C";
+                                  << "05 10 20 30 00 0A 02 3C"
+                                  << "en_US";
     QTest::newRow("brightness 255")
-            << redWave << QStringList{ "brightness=255" } << "05 10 20 30 FF 0A 02 3C";
-    QTest::newRow("speed 3") << redWave << QStringList{ "speed=3" } << "05 10 20 30 80 03 02 3C";
-    QTest::newRow("speed 255") << redWave << QStringList{ "speed=255" }
-                               << "05 10 20 30 80 FF 02 3C";
-    QTest::newRow("leds 1") << redWave << QStringList{ "leds=1" } << "05 10 20 30 80 0A 02 01";
-    QTest::newRow("leds 255") << redWave << QStringList{ "leds=255" } << "05 10 20 30 80 0A 02 FF";
+            << redWave << QStringList{ "brightness=255" } << "05 10 20 30 FF 0A 02 3C"
+            << "en_US";
+    QTest::newRow("speed 3") << redWave << QStringList{ "speed=3" } << "05 10 20 30 80 03 02 3C"
+                             << "en_US";
+    QTest::newRow("speed 255") << redWave << QStringList{ "speed=255" } << "05 10 20 30 80 FF 02 3C"
+                               << "en_US";
+    QTest::newRow("leds 1") << redWave << QStringList{ "leds=1" } << "05 10 20 30 80 0A 02 01"
+                            << "en_US";
+    QTest::newRow("leds 255") << redWave << QStringList{ "leds=255" } << "05 10 20 30 80 0A 02 FF"
+                              << "en_US";
     QTest::newRow("field name in any case")
-            << redWave << QStringList{ "Leds=7" } << "05 10 20 30 80 0A 02 07";
+            << redWave << QStringList{ "Leds=7" } << "05 10 20 30 80 0A 02 07"
+            << "en_US";
     QTest::newRow("the value the device holds")
-            << redWave << QStringList{ "program=red wave" } << held;
+            << redWave << QStringList{ "program=red wave" } << held << "en_US";
     QTest::newRow("every field at once")
-            << "0000000000000000" << QStringList{ "program=fire",   "color=#123456", "order=GRB",
-                                                  "brightness=128", "speed=10",      "leds=60" }
-            << "0B 12 34 56 80 0A 01 3C";
+            << "0000000000000000"
+            << QStringList{ "program=fire",   "color=#123456", "colorOrder=GRB",
+                            "brightness=128", "speed=10",      "leds=60" }
+            << "0B 12 34 56 80 0A 01 3C"
+            << "en_US";
     QTest::newRow("unknown values the device holds go back unchanged")
-            << "0d01020340050609" << QStringList{ "brightness=1" } << "0D 01 02 03 01 05 06 09";
+            << "0d01020340050609" << QStringList{ "brightness=1" } << "0D 01 02 03 01 05 06 09"
+            << "en_US";
+    QTest::newRow("a program number no name stands for")
+            << redWave << QStringList{ "program=13" } << "0D 10 20 30 80 0A 02 3C"
+            << "en_US";
+    QTest::newRow("a colour order number no name stands for")
+            << redWave << QStringList{ "colorOrder=255" } << "05 10 20 30 80 0A FF 3C"
+            << "en_US";
+    QTest::newRow("colour order by its name key")
+            << redWave << QStringList{ "colorOrderName=brg" } << "05 10 20 30 80 0A 04 3C"
+            << "en_US";
+    QTest::newRow("name and number that agree")
+            << redWave << QStringList{ "programName=FIRE", "program=11" }
+            << "0B 10 20 30 80 0A 02 3C"
+            << "en_US";
+    QTest::newRow("German program name")
+            << redWave << QStringList{ "program=Feuer" } << "0B 10 20 30 80 0A 02 3C"
+            << "de_DE";
+    QTest::newRow("German program name with blank, any case")
+            << redWave << QStringList{ "program=GLITZER dunkel" } << "0A 10 20 30 80 0A 02 3C"
+            << "de_DE";
+    QTest::newRow("English program name under a German locale")
+            << redWave << QStringList{ "program=spark" } << "0C 10 20 30 80 0A 02 3C"
+            << "de_DE";
+    QTest::newRow("German name agreeing with its number")
+            << redWave << QStringList{ "program=3", "programName=Regenbogen-Überblendung" }
+            << "03 10 20 30 80 0A 02 3C"
+            << "de_DE";
 }
 
 void tst_Cli::set()
@@ -272,9 +372,10 @@ void tst_Cli::set()
     QFETCH(QString, record);
     QFETCH(QStringList, fields);
     QFETCH(QString, sent);
+    QFETCH(QString, locale);
     startDevice({ "--config", record });
 
-    const Result result = run(QStringList{ "-p", "@port", "set" } + fields);
+    const Result result = run(QStringList{ "-p", "@port", "set" } + fields, locale);
     QCOMPARE(result.errors, QStringList());
     QCOMPARE(result.out, QString());
     QCOMPARE(result.exitCode, 0);
@@ -343,10 +444,16 @@ void tst_Cli::failures_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("messages"); // stderr, after "orva-cli: "
     QTest::addColumn<QStringList>("frames"); // what the device received
+    QTest::addColumn<QByteArray>("input"); // standard input
 
     const QStringList none;
     const auto usage = [](const char *name, const QStringList &arguments, const QString &message) {
-        QTest::newRow(name) << QString() << arguments << 2 << QStringList(message) << QStringList();
+        QTest::newRow(name) << QString() << arguments << 2 << QStringList(message) << QStringList()
+                            << QByteArray();
+    };
+    const auto badInput = [](const char *name, const QByteArray &input, const QString &message) {
+        QTest::newRow(name) << QString() << QStringList{ "-p", "@port", "set", "--json", "-" } << 2
+                            << QStringList(message) << QStringList() << input;
     };
     const auto badValue
             = [&usage](const char *name, const QString &assignment, const QString &message) {
@@ -358,14 +465,23 @@ void tst_Cli::failures_data()
     usage("unknown option", { "-p", "@port", "get", "--blink" }, "Unknown option 'blink'.");
     usage("get with an argument", { "-p", "@port", "get", "leds=3" }, "get takes no arguments");
     usage("save with an argument", { "-p", "@port", "save", "now" }, "save takes no arguments");
-    usage("--json with set", { "-p", "@port", "--json", "set", "leds=3" },
-          "--json goes with get only");
+    usage("--json with save", { "-p", "@port", "--json", "save" },
+          "--json goes with get and set only");
+    usage("--json with ports", { "ports", "--json" }, "--json goes with get and set only");
+    usage("set --json without a file", { "-p", "@port", "set", "--json" },
+          "set --json takes one file, or - for standard input");
+    usage("set --json with a field", { "-p", "@port", "set", "--json", "-", "leds=3" },
+          "set --json takes one file, or - for standard input");
+    usage("set --json with a missing file", { "-p", "@port", "set", "--json", "/nonexistent.json" },
+          "cannot read /nonexistent.json: No such file or directory");
     usage("baud rate not offered", { "-p", "@port", "-b", "115200", "get" },
           "--baud must be 250000 or 500000");
     usage("baud rate not a number", { "-p", "@port", "-b", "fast", "run" },
           "--baud must be 250000 or 500000");
-    usage("get without port", { "get" }, "get needs --port");
-    usage("set with empty port", { "-p", "", "set", "leds=3" }, "set needs --port");
+    usage("get without port", { "get" }, "get needs --port or --all-ports");
+    usage("set with empty port", { "-p", "", "set", "leds=3" }, "set needs --port or --all-ports");
+    usage("the same port twice", { "-p", "@port", "run", "-p", "@port" },
+          "port @port is given more than once");
     usage("set without fields", { "-p", "@port", "set" }, "set needs at least one field=value");
     usage("field given twice", { "-p", "@port", "set", "leds=3", "program=1", "LEDS=4" },
           "leds is given more than once");
@@ -375,10 +491,14 @@ void tst_Cli::failures_data()
 
     badValue("not an assignment", "brightness", "\"brightness\" is not of the form field=value");
     badValue("unknown field", "colour=#123456",
-             "unknown field \"colour\"; the fields are: program, color, order, brightness, speed, "
-             "leds");
+             "unknown field \"colour\"; the fields are: program, color, colorOrder, brightness, "
+             "speed, leds");
     badValue("empty field name", "=5",
-             "unknown field \"\"; the fields are: program, color, order, brightness, speed, leds");
+             "unknown field \"\"; the fields are: program, color, colorOrder, brightness, speed, "
+             "leds");
+    badValue("the old name of colorOrder", "order=RGB",
+             "unknown field \"order\"; the fields are: program, color, colorOrder, brightness, "
+             "speed, leds");
 
     const QString brightness = "brightness must be 0 to 255";
     badValue("brightness 256", "brightness=256", brightness);
@@ -391,19 +511,31 @@ void tst_Cli::failures_data()
     badValue("leds 256", "leds=256", "leds must be 1 to 255");
     badValue("leds in hex", "leds=0x10", "leds must be 1 to 255");
 
-    const QString program
-            = "program must be 0 to 12 or one of: none, fixed color, testpic, rainbow fader, "
-              "diy fader, red wave, color wave, blob, blob pastell, glitter white, glitter dark, "
-              "fire, spark";
-    badValue("program 13", "program=13", program);
+    const QString programNames
+            = "none, fixed color, testpic, rainbow fader, diy fader, red wave, color wave, blob, "
+              "blob pastell, glitter white, glitter dark, fire, spark";
+    const QString program = "program must be 0 to 255 or one of: " + programNames;
+    badValue("program 256", "program=256", program);
     badValue("program -1", "program=-1", program);
     badValue("unknown program name", "program=firework", program);
     badValue("part of a program name", "program=red", program);
+    badValue("German program name under an English locale", "program=Feuer", program);
+    badValue("program name key with a number", "programName=5",
+             "programName must be one of: " + programNames);
 
-    const QString order = "order must be 0 to 5 or one of: RGB, GRB, RBG, BGR, BRG, GBR";
-    badValue("order 6", "order=6", order);
-    badValue("order -1", "order=-1", order);
-    badValue("unknown order name", "order=RGBW", order);
+    const QString order = "colorOrder must be 0 to 255 or one of: RGB, GRB, RBG, BGR, BRG, GBR";
+    badValue("colour order 256", "colorOrder=256", order);
+    badValue("colour order -1", "colorOrder=-1", order);
+    badValue("unknown colour order name", "colorOrder=RGBW", order);
+    usage("name and number that disagree",
+          { "-p", "@port", "set", "program=5", "programName=fire" },
+          "programName \"fire\" does not match program 5");
+    usage("colour order name and number that disagree",
+          { "-p", "@port", "set", "colorOrderName=GRB", "colorOrder=0" },
+          "colorOrderName \"GRB\" does not match colorOrder 0");
+    usage("a name key given twice",
+          { "-p", "@port", "set", "programName=fire", "programName=spark" },
+          "programName is given more than once");
 
     const QString color = "color must be #RRGGBB or RRGGBB";
     badValue("color of 5 digits", "color=#12345", color);
@@ -412,45 +544,64 @@ void tst_Cli::failures_data()
     badValue("color by name", "color=red", color);
     badValue("color with 0x", "color=0x123456", color);
 
+    badInput("JSON name and number that disagree",
+             R"({"program":5,"programName":"fire","leds":60})",
+             "standard input:1: programName \"fire\" does not match program 5");
+    badInput("JSON number out of range", R"({"port":"x","brightness":256})",
+             "standard input:1: brightness must be 0 to 255");
+    badInput("JSON number with a fraction", R"({"leds":1.5})",
+             "standard input:1: leds must be 1 to 255");
+    badInput("JSON true for a number", R"({"speed":true})",
+             "standard input:1: speed must be 3 to 255");
+    badInput("JSON unknown key", "\n\n{\"colour\":\"#123456\"}\n",
+             "standard input:3: unknown field \"colour\"; the fields are: program, color, "
+             "colorOrder, brightness, speed, leds");
+    badInput("JSON Lines with a broken line", "{\"leds\":3}\n{\"leds\" 4}\n",
+             "standard input:2: missing name separator");
+    badInput("JSON that is not an object", "[{\"leds\":3}]", "standard input:1: not an object");
+    badInput("JSON port that is not a string", R"({"port":3,"leds":3})",
+             "standard input:1: port must be a string");
+    badInput("nothing on standard input", "\n", "standard input holds no configuration");
+
     const QString timeout = "Timeout reading data!";
     QTest::newRow("silent device, get")
             << "silent on" << QStringList{ "-p", "@port", "get" } << 1
             << QStringList{ timeout, "ORVA-Command \"GET_CFG\" failed!" }
-            << QStringList{ "A5 5A FF C1" };
+            << QStringList{ "A5 5A FF C1" } << QByteArray();
     QTest::newRow("silent device, set sends no SET_CFG")
             << "silent on" << QStringList{ "-p", "@port", "set", "leds=3" } << 1
             << QStringList{ timeout, "ORVA-Command \"GET_CFG\" failed!" }
-            << QStringList{ "A5 5A FF C1" };
+            << QStringList{ "A5 5A FF C1" } << QByteArray();
     QTest::newRow("silent device, save")
             << "silent on" << QStringList{ "-p", "@port", "save" } << 1
             << QStringList{ timeout, "ORVA-Command \"SET_EPM\" failed!" }
-            << QStringList{ "A5 5A FF C2" };
+            << QStringList{ "A5 5A FF C2" } << QByteArray();
     QTest::newRow("silent device, run")
             << "silent on" << QStringList{ "-p", "@port", "run" } << 1
             << QStringList{ timeout, "ORVA-Command \"GET_EPM\" failed!" }
-            << QStringList{ "A5 5A FF C3" };
+            << QStringList{ "A5 5A FF C3" } << QByteArray();
     QTest::newRow("reply one byte short, get")
             << "short 8" << QStringList{ "-p", "@port", "get", "--json" } << 1
             << QStringList{ "Configuration reply incomplete: 8 of 9 bytes received.",
                             "ORVA-Command \"GET_CFG\" failed!" }
-            << QStringList{ "A5 5A FF C1" };
+            << QStringList{ "A5 5A FF C1" } << QByteArray();
     QTest::newRow("reply short, set sends no SET_CFG")
             << "short 1" << QStringList{ "-p", "@port", "set", "program=fire" } << 1
             << QStringList{ "Configuration reply incomplete: 1 of 9 bytes received.",
                             "ORVA-Command \"GET_CFG\" failed!" }
-            << QStringList{ "A5 5A FF C1" };
+            << QStringList{ "A5 5A FF C1" } << QByteArray();
 
     QTest::newRow("missing port") << QString()
                                   << QStringList{ "-p", "/dev/orva-cli-missing", "get" } << 3
                                   << QStringList(
                                              "Could not connect to ORVA @ /dev/orva-cli-missing: "
                                              "No such file or directory!")
-                                  << none;
+                                  << none << QByteArray();
     QTest::newRow("not a serial port")
             << QString() << QStringList{ "-p", "/dev/null", "set", "leds=3" } << 3
             << QStringList("Could not connect to ORVA @ /dev/null: "
                            "Inappropriate ioctl for device!")
-            << none;
+            << none << QByteArray();
 }
 
 void tst_Cli::failures()
@@ -460,14 +611,15 @@ void tst_Cli::failures()
     QFETCH(int, exitCode);
     QFETCH(QStringList, messages);
     QFETCH(QStringList, frames);
+    QFETCH(QByteArray, input);
     startDevice({ "--config", redWave });
     if (!fault.isEmpty()) {
         for (const QString &line : fault.split(';'))
             QVERIFY2(m_device->command(line), qPrintable(line));
     }
 
-    const Result result = run(arguments);
-    QCOMPARE(result.errors, withPrefix(messages));
+    const Result result = run(arguments, "en_US", QString(), input);
+    QCOMPARE(result.errors, withPrefix(withPaths(messages)));
     QCOMPARE(result.out, QString());
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(framesReceived(), frames);
@@ -551,6 +703,267 @@ void tst_Cli::portsListsExtraPorts()
     QCOMPARE(lines.value(device + 1), bridge + " " + bridge);
     // Nothing was sent to any port.
     QCOMPARE(framesReceived(), QStringList());
+}
+
+void tst_Cli::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("present"); // a line of the help, trimmed
+    QTest::addColumn<QString>("absent");
+
+    const QString qtOption = "--qmljsdebugger <value>  Activates the QML/JS debugger with a "
+                             "specified port.";
+    QTest::newRow("--help lists the commands")
+            << QStringList{ "--help" } << "run                  run the stored configuration"
+            << qtOption;
+    QTest::newRow("--help-all adds the toolkit's options")
+            << QStringList{ "--help-all" } << qtOption << QString();
+    QTest::newRow("--help-all after a command, with a port")
+            << QStringList{ "get", "-p", "/dev/orva-cli-missing", "--help-all" } << qtOption
+            << QString();
+}
+
+void tst_Cli::help()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+
+    const Result result = run(arguments);
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(result.exitCode, 0);
+    QStringList lines = result.out.split('\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    QVERIFY2(lines.contains(present), qPrintable(result.out));
+    QVERIFY2(absent.isEmpty() || !lines.contains(absent), qPrintable(result.out));
+}
+
+void tst_Cli::roundTrip_data()
+{
+    QTest::addColumn<QString>("source"); // the device backed up: record, control lines
+    QTest::addColumn<QString>("target"); // the device it is restored to
+    QTest::addColumn<bool>("throughFile"); // else through standard input
+    QTest::addColumn<QString>("locale"); // of the restore
+    QTest::addColumn<QString>("sent"); // the record of the SET_CFG frame
+
+    QTest::newRow("names known, through standard input")
+            << redWave << "01abcdef00030001" << false << "en_US"
+            << "05 10 20 30 80 0A 02 3C";
+    QTest::newRow("program and colour order no name stands for, through a file")
+            << "0d01020340050609" << redWave << true << "en_US"
+            << "0D 01 02 03 40 05 06 09";
+    QTest::newRow("bytes from 0x80") << "ff8090a0ff90ffb0" << redWave << false << "en_US"
+                                     << "FF 80 90 A0 FF 90 FF B0";
+    QTest::newRow("restored under a German locale")
+            << "0b0000ff20100540" << redWave << true << "de_DE"
+            << "0B 00 00 FF 20 10 05 40";
+    QTest::newRow("a status other than 00 is not restored")
+            << "0c10203040506070;status 2" << redWave << false << "en_US"
+            << "0C 10 20 30 40 50 60 70";
+}
+
+// get --json on one controller, set --json of that on another: the second
+// then holds what the first did, byte for byte.
+void tst_Cli::roundTrip()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, throughFile);
+    QFETCH(QString, locale);
+    QFETCH(QString, sent);
+    startDevices({ source, target });
+
+    const Result backup = run({ "-p", "@1", "get", "--json" });
+    QCOMPARE(backup.exitCode, 0);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(backup.out.toUtf8());
+    file.close();
+    const Result restore = throughFile
+            ? run({ "-p", "@2", "set", "--json", file.fileName() }, locale)
+            : run({ "-p", "@2", "set", "--json", "-" }, locale, QString(), backup.out.toUtf8());
+    QCOMPARE(restore.errors, QStringList());
+    QCOMPARE(restore.exitCode, 0);
+    QCOMPARE(framesReceived(m_devices[1]), QStringList({ "A5 5A FF C1", "A5 5A FF C0 " + sent }));
+
+    const auto configuration = [](const Result &result) {
+        QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        object.remove("port");
+        object.remove("status");
+        return object;
+    };
+    const Result restored = run({ "-p", "@2", "get", "--json" });
+    QVERIFY(!configuration(restored).isEmpty());
+    QCOMPARE(configuration(restored), configuration(backup));
+}
+
+static const char redWaveText[] = "standalone program: 5 (red wave)\n"
+                                  "fixed color:        #102030\n"
+                                  "led color order:    RBG\n"
+                                  "brightness:         128\n"
+                                  "effect speed:       10\n"
+                                  "leds per channel:   60\n";
+
+void tst_Cli::severalPorts_data()
+{
+    QTest::addColumn<QStringList>("devices"); // record, then control lines
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("frames"); // what each device received, ", "-separated
+
+    const QStringList healthySilentStatus
+            = { redWave, QString(redWave) + ";silent on", "0d01020340050609;status 1" };
+    const QStringList fourPorts
+            = { "-p", "@1", "-p", "@2", "-p", "/dev/orva-cli-missing", "-p", "@3" };
+    const QString missing = "orva-cli: /dev/orva-cli-missing: Could not connect to ORVA @ "
+                            "/dev/orva-cli-missing: No such file or directory!";
+    const QString summary
+            = "orva-cli: 2 of 4 controllers failed: @2 (1), /dev/orva-cli-missing (3)";
+    QTest::newRow("get: one silent, one refusing to open, one answering 01")
+            << healthySilentStatus << fourPorts + QStringList{ "get" } << 3
+            << "==> @1 <==\n" + QString(redWaveText)
+                    + "reply status:       00\n"
+                      "\n==> @3 <==\n"
+                      "standalone program: 13 (unknown)\n"
+                      "fixed color:        #010203\n"
+                      "led color order:    6 (unknown)\n"
+                      "brightness:         64\n"
+                      "effect speed:       5\n"
+                      "leds per channel:   9\n"
+                      "reply status:       01\n"
+            << QStringList{ "orva-cli: @2: Timeout reading data!",
+                            "orva-cli: @2: ORVA-Command \"GET_CFG\" failed!", missing, summary }
+            << QStringList{ "A5 5A FF C1", "A5 5A FF C1", "A5 5A FF C1" };
+    QTest::newRow("set: one silent, one refusing to open, one answering 01")
+            << healthySilentStatus << fourPorts + QStringList{ "set", "brightness=7" } << 3
+            << QString()
+            << QStringList{ "orva-cli: @2: Timeout reading data!",
+                            "orva-cli: @2: ORVA-Command \"GET_CFG\" failed!", missing,
+                            "orva-cli: @3: the reply to SET_CFG was 01 instead of 00", summary }
+            << QStringList{ "A5 5A FF C1, A5 5A FF C0 05 10 20 30 07 0A 02 3C", "A5 5A FF C1",
+                            "A5 5A FF C1, A5 5A FF C0 0D 01 02 03 07 05 06 09" };
+    QTest::newRow("get --json: JSON Lines in the order given, each with its port")
+            << QStringList{ redWave, "0d01020340050609;status 1" }
+            << QStringList{ "get", "--json", "-p", "@2", "-p", "@1" } << 0
+            << R"({"brightness":64,"color":"#010203","colorOrder":6,"colorOrderName":null,)"
+               R"("leds":9,"port":"@2","program":13,"programName":null,"speed":5,"status":1})"
+               "\n"
+               R"({"brightness":128,"color":"#102030","colorOrder":2,"colorOrderName":"RBG",)"
+               R"("leds":60,"port":"@1","program":5,"programName":"red wave","speed":10,)"
+               R"("status":0})"
+               "\n"
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C1", "A5 5A FF C1" };
+    QTest::newRow("save: a status other than 00 is a notice, not a failure")
+            << QStringList{ redWave, QString(redWave) + ";status 255" }
+            << QStringList{ "-p", "@1", "-p", "@2", "save" } << 0 << QString()
+            << QStringList{ "orva-cli: @2: the reply to SET_EPM was FF instead of 00",
+                            "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C2", "A5 5A FF C2" };
+    QTest::newRow("--verbose names the port")
+            << QStringList{ redWave, redWave }
+            << QStringList{ "--verbose", "-p", "@1", "-p", "@2", "run" } << 0 << QString()
+            << QStringList{ "@1: > A5 5A FF C3", "@1: < 00", "@2: > A5 5A FF C3", "@2: < 00",
+                            "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C3", "A5 5A FF C3" };
+    QTest::newRow("a value error: nothing is sent anywhere")
+            << QStringList{ redWave, redWave, redWave }
+            << QStringList{ "-p", "@1", "-p", "@2", "-p", "@3", "set", "brightness=7", "speed=1" }
+            << 2 << QString() << QStringList{ "orva-cli: speed must be 3 to 255" }
+            << QStringList{ "", "", "" };
+    QTest::newRow("a port given twice: nothing is sent anywhere")
+            << QStringList{ redWave, redWave }
+            << QStringList{ "-p", "@1", "-p", "@2", "-p", "@1", "set", "leds=3" } << 2 << QString()
+            << QStringList{ "orva-cli: port @1 is given more than once" } << QStringList{ "", "" };
+}
+
+// Every controller gets its frames whatever the others do; the output comes
+// grouped in the order the ports were given.
+void tst_Cli::severalPorts()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, frames);
+    startDevices(devices);
+
+    const Result result = run(arguments);
+    QCOMPARE(result.errors, withPaths(errors));
+    QCOMPARE(result.out, withPaths(out));
+    QCOMPARE(result.exitCode, exitCode);
+    for (int i = 0; i < m_devices.size(); ++i)
+        QCOMPARE(framesReceived(m_devices[i]).join(", "), frames[i]);
+}
+
+void tst_Cli::restoreToTheirPorts_data()
+{
+    QTest::addColumn<QString>("backup"); // "@file" in messages stands for its name
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("frames"); // what each of three devices received
+
+    const QString fleet = R"({"port":"@3","program":1,"color":"#ABCDEF","colorOrder":0,)"
+                          R"("brightness":0,"speed":3,"leds":1,"status":0})"
+                          "\n\n"
+                          R"({"port":"@1","program":13,"programName":null,"color":"#010203",)"
+                          R"("colorOrder":6,"brightness":64,"speed":5,"leds":9})"
+                          "\n";
+    const QString third = "A5 5A FF C1, A5 5A FF C0 01 AB CD EF 00 03 00 01";
+    const QString first = "A5 5A FF C1, A5 5A FF C0 0D 01 02 03 40 05 06 09";
+    QTest::newRow("without --port: to the ports in the file, each its own")
+            << fleet << QStringList{ "set", "--json", "@file" } << 0
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ first, "", third };
+    QTest::newRow("with --port: only those, each its own")
+            << fleet << QStringList{ "-p", "@1", "set", "--json", "@file" } << 0 << QStringList()
+            << QStringList{ first, "", "" };
+    QTest::newRow("one object without a port goes to every port given")
+            << R"({"program":1,"color":"#ABCDEF","colorOrder":0,"brightness":0,"speed":3,"leds":1})"
+            << QStringList{ "set", "--json", "@file", "-p", "@2", "-p", "@3" } << 0
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "", third, third };
+    QTest::newRow("a port the file holds nothing for: nothing is sent")
+            << fleet << QStringList{ "-p", "@1", "-p", "@2", "set", "--json", "@file" } << 2
+            << QStringList{ "orva-cli: @file holds no configuration for @2" }
+            << QStringList{ "", "", "" };
+    QTest::newRow("an object without a port among several: nothing is sent")
+            << fleet + R"({"leds":3})" << QStringList{ "set", "--json", "@file" } << 2
+            << QStringList{ "orva-cli: @file:4: no port; name it with --port" }
+            << QStringList{ "", "", "" };
+    QTest::newRow("two objects for one port: nothing is sent")
+            << fleet + R"({"port":"@3","leds":3})"
+            << QStringList{ "-p", "@3", "-p", "@1", "set", "--json", "@file" } << 2
+            << QStringList{ "orva-cli: @file holds more than one configuration for @3" }
+            << QStringList{ "", "", "" };
+}
+
+// A fleet backup (get --json over many ports) restores each controller from
+// its own line.
+void tst_Cli::restoreToTheirPorts()
+{
+    QFETCH(QString, backup);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, frames);
+    startDevices({ redWave, redWave, redWave });
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(withPaths(backup).toUtf8());
+    file.close();
+
+    const Result result = run(arguments.replaceInStrings("@file", file.fileName()));
+    QCOMPARE(result.errors, withPaths(errors).replaceInStrings("@file", file.fileName()));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.exitCode, exitCode);
+    for (int i = 0; i < m_devices.size(); ++i)
+        QCOMPARE(framesReceived(m_devices[i]).join(", "), frames[i]);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

@@ -5,6 +5,8 @@
 
 #include "serialports.h"
 
+Q_DECLARE_METATYPE(SerialPortList)
+
 // The port list offered to the user, and the advice given when a port does not open.
 class tst_Ports : public QObject
 {
@@ -14,6 +16,10 @@ private slots:
     void extraPorts_data();
     void extraPorts();
     void extraPortsFollowSystemPorts();
+    void preferredPorts_data();
+    void preferredPorts();
+    void systemLocationOf_data();
+    void systemLocationOf();
     void openFailureHint_data();
     void openFailureHint();
     void heldPortIsReportedBusy();
@@ -53,6 +59,56 @@ void tst_Ports::extraPortsFollowSystemPorts()
     QCOMPARE(all.size(), system.size() + 2);
     QCOMPARE(all.at(all.size() - 2).systemLocation, QString("/tmp/orva-a"));
     QCOMPARE(all.last().name, QString("/tmp/orva-b"));
+}
+
+// A system's list: name, location and manufacturer as QSerialPortInfo gives them.
+static const SerialPortList systemList = {
+    { "ttyS0", "/dev/ttyS0", "" },
+    { "ttyUSB1", "/dev/ttyUSB1", "FTDI" },
+    { "ttyUSB0", "/dev/ttyUSB0", "FTDI Ltd" },
+    { "ttyACM0", "/dev/ttyACM0", "ftdi" },
+    { "ttyUSB2", "/dev/ttyUSB2", "FTDI" },
+};
+
+void tst_Ports::preferredPorts_data()
+{
+    QTest::addColumn<SerialPortList>("ports");
+    QTest::addColumn<QStringList>("preferred"); // locations
+    QTest::newRow("none") << SerialPortList() << QStringList();
+    QTest::newRow("exactly FTDI, in the system's order")
+            << systemList << QStringList{ "/dev/ttyUSB1", "/dev/ttyUSB2" };
+    QTest::newRow("no FTDI adapter") << systemList.mid(2, 2) << QStringList();
+}
+
+void tst_Ports::preferredPorts()
+{
+    QFETCH(SerialPortList, ports);
+    QFETCH(QStringList, preferred);
+    QStringList locations;
+    for (const SerialPortEntry &port : ::preferredPorts(ports))
+        locations.append(port.systemLocation);
+    QCOMPARE(locations, preferred);
+}
+
+void tst_Ports::systemLocationOf_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("by name") << "ttyUSB0"
+                             << "/dev/ttyUSB0";
+    QTest::newRow("by location") << "/dev/ttyUSB2"
+                                 << "/dev/ttyUSB2";
+    QTest::newRow("not listed: as given") << "/dev/pts/4"
+                                          << "/dev/pts/4";
+    QTest::newRow("names are case-sensitive") << "TTYUSB0"
+                                              << "TTYUSB0";
+}
+
+void tst_Ports::systemLocationOf()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, location);
+    QCOMPARE(::systemLocationOf(port, systemList), location);
 }
 
 void tst_Ports::openFailureHint_data()

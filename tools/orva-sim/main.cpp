@@ -176,6 +176,8 @@ int main(int argc, char *argv[])
         { "extra", "n", "Append <n> 0xEE bytes to each reply." },
         { "reply-size", "n", "Pad with 0xEE or cut each reply to exactly <n> bytes." },
         { "close-after", "n", "Hang up on receiving the <n>-th frame, before it takes effect." },
+        { "status", "n",
+          "Answer the four commands with the status byte <n> (0 to 255) instead of 00." },
     };
     for (const FaultOption &option : faultOptions) {
         parser.addOption(QCommandLineOption(QLatin1String(option.name),

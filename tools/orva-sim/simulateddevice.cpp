@@ -11,10 +11,10 @@
 
 namespace {
 
-// Status bytes. A real controller answers every known command with 0x00;
-// 0xEE for an unknown one is this simulator's choice and doubles as filler,
-// so a test can tell padding from record bytes in the logs.
-constexpr char statusOk = char(0x00);
+// A real controller answers every known command with the status 0x00 (the
+// fault "status" changes it); 0xEE for an unknown one is this simulator's
+// choice and doubles as filler, so a test can tell padding from record bytes
+// in the logs.
 constexpr char statusUnknown = char(0xEE);
 constexpr char filler = char(0xEE);
 
@@ -90,6 +90,8 @@ bool setFault(Faults *faults, const QString &name, const QString &value, QString
         return count(&faults->replySize, 0, 0, maxReplySize);
     if (name == QLatin1String("close-after"))
         return count(&faults->closeAfter, 0, 0, INT_MAX);
+    if (name == QLatin1String("status"))
+        return count(&faults->status, 0, 0, 255);
     *error = QStringLiteral("unknown command \"%1\"").arg(name);
     return false;
 }
@@ -218,18 +220,19 @@ void SimulatedDevice::handleFrame(const Orva::Frame &frame)
 
 QByteArray SimulatedDevice::answer(const Orva::Frame &frame)
 {
+    QByteArray status(1, char(m_faults.status));
     switch (frame.command) {
     case Orva::GET_CFG:
-        return QByteArray(1, statusOk) + Orva::encodeRecord(m_live);
+        return status + Orva::encodeRecord(m_live);
     case Orva::SET_CFG:
         Orva::decodeRecord(frame.record, &m_live);
-        return QByteArray(1, statusOk);
+        return status;
     case Orva::SET_EPM:
         m_stored = m_live;
-        return QByteArray(1, statusOk);
+        return status;
     case Orva::GET_EPM:
         m_live = m_stored;
-        return QByteArray(1, statusOk);
+        return status;
     }
     return QByteArray(1, statusUnknown);
 }

@@ -26,6 +26,7 @@ struct Faults
     int extra = 0; // filler bytes appended to every reply
     int replySize = 0; // pad or cut every reply to this many bytes; 0 leaves it
     int closeAfter = 0; // hang up on receiving this many frames; 0 never
+    int status = 0; // the status byte of the replies to known commands
 };
 
 // Sets the fault `name` (a command-line option without its dashes) from

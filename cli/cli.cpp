@@ -1,0 +1,350 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "cli.h"
+
+#include "backup.h"
+#include "output.h"
+
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+using namespace OrvaCli;
+
+namespace {
+
+void printOut(const QByteArray &bytes)
+{
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+void printLine(const QString &line)
+{
+    fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+} // namespace
+
+// Adding a command is one row here and one function below.
+const Cli::Command Cli::s_commands[] = {
+    { "ports", "", QT_TR_NOOP("list the serial ports"), &Cli::listPorts },
+    { "get", "", QT_TR_NOOP("print the configuration"), &Cli::get },
+    { "set", QT_TR_NOOP("field=value..."),
+      QT_TR_NOOP("change fields: program, color, colorOrder, brightness, speed,\n"
+                 "leds; with --json FILE, restore what get --json printed\n"
+                 "(- reads standard input)"),
+      &Cli::set },
+    { "save", "", QT_TR_NOOP("store the configuration in the controller"), &Cli::save },
+    { "run", "", QT_TR_NOOP("run the stored configuration"), &Cli::runStored },
+};
+
+Cli::Cli()
+    : m_portOption({ QStringLiteral("p"), QStringLiteral("port") },
+                   tr("Serial port to use, by name or path; give it once for each controller."),
+                   tr("port"))
+    , m_allPortsOption(QStringLiteral("all-ports"),
+                       tr("Use every port of an FTDI adapter, the ports the window prefers."))
+    , m_baudOption({ QStringLiteral("b"), QStringLiteral("baud") },
+                   tr("Baud rate: 250000 or 500000 (default)."), tr("rate"),
+                   QStringLiteral("500000"))
+    , m_jsonOption(QStringLiteral("json"),
+                   tr("get: print JSON, one object per controller and line; "
+                      "set: read such objects from a file."))
+    , m_verboseOption(QStringLiteral("verbose"),
+                      tr("Print every frame and reply on standard error."))
+{
+    m_parser.setApplicationDescription(description());
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    m_parser.addOptions(
+            { m_portOption, m_allPortsOption, m_baudOption, m_jsonOption, m_verboseOption });
+    m_parser.addPositionalArgument(QStringLiteral("command"), tr("ports, get, set, save or run."),
+                                   QStringLiteral("<command> [field=value...|FILE]"));
+}
+
+QString Cli::description() const
+{
+    QString text = tr("Reads and changes the configuration of ORVA LED controllers.") + "\n\n"
+            + tr("Commands:") + '\n';
+    for (const Command &command : s_commands) {
+        const QString usage = QLatin1String(command.name) + QLatin1Char(' ')
+                + (*command.synopsis ? tr(command.synopsis) : QString());
+        const QString help = tr(command.help)
+                                     .replace(QLatin1Char('\n'),
+                                              QLatin1String("\n") + QString(23, QLatin1Char(' ')));
+        text += QStringLiteral("  %1 %2\n").arg(usage.leftJustified(20), help);
+    }
+    return text + '\n'
+            + tr("Exit status: 0 success, 1 the device did not answer properly,\n"
+                 "2 usage or value error, 3 the port could not be opened;\n"
+                 "with several ports the highest of theirs.");
+}
+
+int Cli::usageError(const QString &message)
+{
+    printLine(QLatin1String("orva-cli: ") + message);
+    return UsageError;
+}
+
+bool Cli::takesNoArguments(const QStringList &arguments)
+{
+    if (!arguments.isEmpty()) {
+        usageError(tr("%1 takes no arguments").arg(m_command));
+        return false;
+    }
+    return true;
+}
+
+bool Cli::takesNothing(const QStringList &arguments)
+{
+    if (!takesNoArguments(arguments))
+        return false;
+    if (m_parser.isSet(m_jsonOption)) {
+        usageError(tr("--json goes with get and set only"));
+        return false;
+    }
+    return true;
+}
+
+int Cli::exec(const QStringList &arguments)
+{
+    if (!m_parser.parse(arguments))
+        return usageError(m_parser.errorText());
+    // process() knows how to show --help-all with the toolkit's own options.
+    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all"))
+        || m_parser.isSet(QStringLiteral("version")))
+        m_parser.process(arguments);
+
+    bool baudOk = false;
+    m_baudRate = m_parser.value(m_baudOption).toInt(&baudOk);
+    if (!baudOk || (m_baudRate != 250000 && m_baudRate != 500000))
+        return usageError(tr("--baud must be 250000 or 500000"));
+
+    const QStringList positional = m_parser.positionalArguments();
+    if (positional.isEmpty())
+        return usageError(tr("no command given; see orva-cli --help"));
+    m_command = positional.first();
+    for (const Command &command : s_commands) {
+        if (m_command == QLatin1String(command.name))
+            return (this->*command.handler)(positional.mid(1));
+    }
+    return usageError(tr("unknown command \"%1\"").arg(m_command));
+}
+
+bool Cli::portsGiven() const
+{
+    return !m_parser.values(m_portOption).isEmpty() || m_parser.isSet(m_allPortsOption);
+}
+
+int Cli::choosePorts(const QStringList &ports)
+{
+    m_systemPorts = availableSerialPorts();
+    QStringList chosen;
+    for (const QString &port : ports) {
+        if (port.isEmpty())
+            continue;
+        const QString location = systemLocationOf(port, m_systemPorts);
+        if (chosen.contains(location))
+            return usageError(tr("port %1 is given more than once").arg(location));
+        chosen.append(location);
+        m_links.append({ port, location });
+    }
+    if (m_parser.isSet(m_allPortsOption)) {
+        const SerialPortList adapters = preferredPorts(m_systemPorts);
+        if (adapters.isEmpty()) {
+            printLine(QLatin1String("orva-cli: ") + tr("--all-ports: no FTDI adapter found"));
+            return PortError;
+        }
+        for (const SerialPortEntry &adapter : adapters) {
+            if (!chosen.contains(adapter.systemLocation))
+                m_links.append({ adapter.systemLocation, adapter.systemLocation });
+        }
+    }
+    if (m_links.isEmpty())
+        return usageError(tr("%1 needs --port or --all-ports").arg(m_command));
+    for (Link &link : m_links) {
+        link.baudRate = m_baudRate;
+        link.verbose = m_parser.isSet(m_verboseOption);
+        link.named = m_links.size() > 1;
+    }
+    return Success;
+}
+
+int Cli::onEachController(const Task &task)
+{
+    const int count = m_links.size();
+    std::vector<Report> reports(static_cast<size_t>(count));
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < count; ++i) {
+        const Link link = m_links[i];
+        Report *report = &reports[size_t(i)];
+        // The port is made, used and destroyed in its worker thread, whose
+        // blocking calls then wait for this one controller.
+        workers.emplace_back(QThread::create([link, report, task, i] {
+            Controller controller(link, report);
+            report->exitCode = controller.open();
+            if (report->exitCode == Success)
+                report->exitCode = task(controller, i);
+        }));
+        workers.back()->start();
+    }
+
+    int exitCode = Success;
+    QStringList failures;
+    for (int i = 0; i < count; ++i) {
+        workers[size_t(i)]->wait();
+        const Report &report = reports[size_t(i)];
+        print(report, m_links[i]);
+        exitCode = qMax(exitCode, report.exitCode);
+        if (report.exitCode != Success)
+            failures.append(
+                    QStringLiteral("%1 (%2)").arg(m_links[i].location).arg(report.exitCode));
+    }
+    if (count > 1) {
+        printLine(QLatin1String("orva-cli: ")
+                  + (failures.isEmpty() ? tr("all %1 controllers succeeded").arg(count)
+                                        : tr("%1 of %2 controllers failed: %3")
+                                                  .arg(failures.size())
+                                                  .arg(count)
+                                                  .arg(failures.join(QLatin1String(", ")))));
+    }
+    return exitCode;
+}
+
+// Text gets a header line for each controller; JSON Lines name the port in
+// every object.
+void Cli::print(const Report &report, const Link &link)
+{
+    if (link.named && !report.out.isEmpty() && !m_parser.isSet(m_jsonOption)) {
+        printOut((m_printedGroup ? "\n==> " : "==> ") + link.location.toLocal8Bit() + " <==\n");
+        m_printedGroup = true;
+    }
+    printOut(report.out);
+    for (const QString &line : report.errors)
+        printLine(line);
+}
+
+int Cli::listPorts(const QStringList &arguments)
+{
+    if (!takesNothing(arguments))
+        return UsageError;
+    const SerialPortList ports = availableSerialPorts();
+    if (ports.isEmpty())
+        printLine(tr("No serial port detected!\n\nPlease check connection and try again..."));
+    printOut(portsText(ports).toLocal8Bit());
+    return Success;
+}
+
+int Cli::get(const QStringList &arguments)
+{
+    if (!takesNoArguments(arguments))
+        return UsageError;
+    if (const int code = choosePorts(m_parser.values(m_portOption)))
+        return code;
+    const bool json = m_parser.isSet(m_jsonOption);
+    return onEachController([json](Controller &controller, int) {
+        Orva::Config config;
+        int status = 0;
+        if (const int code = controller.readConfig(&config, &status))
+            return code;
+        controller.print(json ? configJson(config, status, controller.location())
+                              : configText(config, status).toLocal8Bit());
+        return int(Success);
+    });
+}
+
+// Everything is checked before anything is sent to any controller.
+int Cli::set(const QStringList &arguments)
+{
+    std::vector<Assignments> perPort;
+    if (m_parser.isSet(m_jsonOption)) {
+        if (arguments.size() != 1)
+            return usageError(tr("set --json takes one file, or - for standard input"));
+        if (const int code = backupPerPort(arguments.first(), &perPort))
+            return code;
+    } else {
+        if (arguments.isEmpty())
+            return usageError(tr("set needs at least one field=value"));
+        Assignments assignments;
+        QString error;
+        if (!parseAssignments(arguments, &assignments, &error))
+            return usageError(error);
+        if (const int code = choosePorts(m_parser.values(m_portOption)))
+            return code;
+        perPort.assign(size_t(m_links.size()), assignments);
+    }
+    return onEachController([perPort](Controller &controller, int index) {
+        Orva::Config config;
+        int status = 0;
+        if (const int code = controller.readConfig(&config, &status))
+            return code;
+        apply(perPort[size_t(index)], &config);
+        return controller.writeConfig(config);
+    });
+}
+
+// One object goes to every port chosen; several go each to its own "port",
+// and without --port those are the ports.
+int Cli::backupPerPort(const QString &fileName, std::vector<Assignments> *perPort)
+{
+    QList<BackupEntry> entries;
+    QString error;
+    if (!readBackup(fileName, &entries, &error))
+        return usageError(error);
+    const QString source = backupName(fileName);
+    QStringList ports = m_parser.values(m_portOption);
+    if (!portsGiven()) {
+        for (const BackupEntry &entry : std::as_const(entries)) {
+            if (entry.port.isEmpty())
+                return usageError(QStringLiteral("%1:%2: ").arg(source).arg(entry.line)
+                                  + tr("no port; name it with --port"));
+            ports.append(entry.port);
+        }
+    }
+    if (const int code = choosePorts(ports))
+        return code;
+
+    for (const Link &link : std::as_const(m_links)) {
+        if (entries.size() == 1) {
+            perPort->push_back(entries.first().assignments);
+            continue;
+        }
+        const BackupEntry *match = nullptr;
+        for (const BackupEntry &entry : std::as_const(entries)) {
+            if (systemLocationOf(entry.port, m_systemPorts) != link.location)
+                continue;
+            if (match)
+                return usageError(tr("%1 holds more than one configuration for %2")
+                                          .arg(source, link.location));
+            match = &entry;
+        }
+        if (!match)
+            return usageError(tr("%1 holds no configuration for %2").arg(source, link.location));
+        perPort->push_back(match->assignments);
+    }
+    return Success;
+}
+
+int Cli::save(const QStringList &arguments)
+{
+    return sendToEach(arguments, Orva::SET_EPM);
+}
+
+int Cli::runStored(const QStringList &arguments)
+{
+    return sendToEach(arguments, Orva::GET_EPM);
+}
+
+int Cli::sendToEach(const QStringList &arguments, int cmd)
+{
+    if (!takesNothing(arguments))
+        return UsageError;
+    if (const int code = choosePorts(m_parser.values(m_portOption)))
+        return code;
+    return onEachController(
+            [cmd](Controller &controller, int) { return controller.sendCommand(cmd); });
+}

@@ -1,0 +1,86 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef ORVACLI_CLI_H
+#define ORVACLI_CLI_H
+
+#include "controller.h"
+#include "fields.h"
+#include "serialports.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// orva-cli's command line: the options, the table of commands and one
+// function per command. Every text orva-cli prints is translated in this
+// class's context, "Cli".
+class Cli
+{
+    Q_DECLARE_TR_FUNCTIONS(Cli)
+
+public:
+    Cli();
+
+    // Parses `arguments` (the program first), runs the command and returns
+    // the exit status.
+    int exec(const QStringList &arguments);
+
+private:
+    using Handler = int (Cli::*)(const QStringList &arguments);
+    struct Command
+    {
+        const char *name;
+        const char *synopsis; // the command's arguments, for the help
+        const char *help; // one line, translated
+        Handler handler;
+    };
+    static const Command s_commands[];
+
+    int listPorts(const QStringList &arguments);
+    int get(const QStringList &arguments);
+    int set(const QStringList &arguments);
+    int save(const QStringList &arguments);
+    int runStored(const QStringList &arguments);
+    // save and run: one command without a record to every controller.
+    int sendToEach(const QStringList &arguments, int cmd);
+
+    // What a command does on one controller, in that controller's thread;
+    // `index` is the controller's place in the order given.
+    using Task = std::function<int(OrvaCli::Controller &controller, int index)>;
+    // Runs `task` on every chosen controller at once, prints what each
+    // reported in the order given and returns the highest exit status.
+    int onEachController(const Task &task);
+    void print(const OrvaCli::Report &report, const OrvaCli::Link &link);
+
+    // Fills m_links with `ports` and, with --all-ports, the FTDI adapters.
+    int choosePorts(const QStringList &ports);
+    bool portsGiven() const;
+    // The assignments of a backup file for each chosen port, in their order.
+    int backupPerPort(const QString &fileName, std::vector<OrvaCli::Assignments> *perPort);
+
+    QString description() const;
+    // Each prints the usage error itself.
+    bool takesNoArguments(const QStringList &arguments);
+    bool takesNothing(const QStringList &arguments); // no arguments and no --json
+    int usageError(const QString &message);
+
+    QString m_command;
+    QCommandLineParser m_parser;
+    QCommandLineOption m_portOption;
+    QCommandLineOption m_allPortsOption;
+    QCommandLineOption m_baudOption;
+    QCommandLineOption m_jsonOption;
+    QCommandLineOption m_verboseOption;
+    qint32 m_baudRate = 500000;
+    SerialPortList m_systemPorts;
+    QList<OrvaCli::Link> m_links;
+    bool m_printedGroup = false;
+};
+
+#endif // ORVACLI_CLI_H
