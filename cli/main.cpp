@@ -10,6 +10,7 @@
 #include "output.h"
 #include "serialports.h"
 #include "translation.h"
+#include "versiontext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -142,7 +143,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orva-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
     QTranslator translator;
     installTranslation(translator);
 
@@ -188,8 +189,10 @@ int main(int argc, char *argv[])
         return usageError(parser.errorText());
     if (parser.isSet(helpOption))
         parser.showHelp(Success);
-    if (parser.isSet(versionOption))
-        parser.showVersion();
+    if (parser.isSet(versionOption)) {
+        printOut(Orva::versionText().toLocal8Bit() + '\n');
+        return Success;
+    }
 
     bool baudOk = false;
     const qint32 baudRate = parser.value(baudOption).toInt(&baudOk);
