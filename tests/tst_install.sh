@@ -212,7 +212,9 @@ check "changelog's latest entry has the metainfo's release date" \
 
 # ------------------------------------------------------------ the Debian package
 
-if cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1; then
+# Under a umask that lets the group write, as many desktops set it: the
+# package's directories must still be rwxr-xr-x (lintian checks them).
+if (umask 002 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/package") >"$tmp/cpack.log" 2>&1; then
     pass "cpack -G DEB"
 else
     cat "$tmp/cpack.log"
