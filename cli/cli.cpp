@@ -5,6 +5,7 @@
 
 #include "backup.h"
 #include "output.h"
+#include "versiontext.h"
 
 #include <QThread>
 
@@ -115,9 +116,12 @@ int Cli::exec(const QStringList &arguments)
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
     // process() knows how to show --help-all with the toolkit's own options.
-    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all"))
-        || m_parser.isSet(QStringLiteral("version")))
+    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all")))
         m_parser.process(arguments);
+    if (m_parser.isSet(QStringLiteral("version"))) {
+        printOut(Orva::versionText().toLocal8Bit() + '\n');
+        return Success;
+    }
 
     bool baudOk = false;
     m_baudRate = m_parser.value(m_baudOption).toInt(&baudOk);

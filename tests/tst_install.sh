@@ -6,7 +6,11 @@
 # get it:
 #  - the installed tree: programs, the bin/ symlink, the translations beside
 #    the real program, theme icons, desktop entry, metainfo, man pages;
-#  - the Debian package that cpack makes: the same files, its control fields;
+#  - the licence: --version of the command-line programs, the man pages, the
+#    package's copyright file and changelog;
+#  - the Debian package that cpack makes: the same files, its control fields,
+#    the Qt libraries of the build's Qt major version, and lintian's verdict
+#    when lintian is installed;
 #  - the installed program, started through its symlink on a display of its
 #    own with a virtual device as the port: under a German locale it must
 #    open the translation installed beside it (and nothing from the build
@@ -46,6 +50,7 @@ cache_value() { # NAME: a value from the build's cache
 }
 version=$(cache_value CMAKE_PROJECT_VERSION)
 contact=$(cache_value ORVA_CONTACT)
+qt=$(cache_value ORVA_QT_MAJOR)
 icon_sizes=(16 24 32 48 64 72 96 128)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tst_install.XXXXXX")
@@ -80,6 +85,9 @@ check() { # DESCRIPTION COMMAND...: passes when the command succeeds
     local what=$1
     shift
     if "$@"; then pass "$what"; else fail "$what"; fi
+}
+not_in_log() { # PATTERN FILE: the file has no line matching; prints the log otherwise
+    ! grep -qE "$1" "$2" || { cat "$2"; return 1; }
 }
 quietly() { # COMMAND...: runs it, showing its output only when it fails
     local output
@@ -144,6 +152,11 @@ check "metainfo names the desktop entry" \
     grep -q '<launchable type="desktop-id">orva-setup.desktop</launchable>' "$metainfo"
 check "metainfo release is the project version $version" \
     grep -q "<release version=\"$version\"" "$metainfo"
+check "metainfo names the licence" \
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
+for binary in orva-setup orva-cli orva-sim; do
+    check "metainfo provides $binary" grep -q "<binary>$binary</binary>" "$metainfo"
+done
 
 man_ok() { # PAGE: renders without a warning and has a NAME section
     local page=$usr/share/man/man1/$1.1.gz text
@@ -160,6 +173,13 @@ mentions() { # PAGE WORD
 }
 check "orva-setup.1 tells of ORVA_EXTRA_PORTS" mentions orva-setup ORVA_EXTRA_PORTS
 check "orva-setup.1 tells of the dialout group" mentions orva-setup dialout
+names_licence() { # PAGE
+    MANWIDTH=100 man -E UTF-8 -l "$usr/share/man/man1/$1.1.gz" 2>/dev/null \
+        | grep -q 'License GPL-3.0-or-later: GNU GPL version 3 or later'
+}
+for page in orva-setup orva-cli orva-sim; do
+    check "$page.1 names the licence" names_licence "$page"
+done
 # Every option the simulator accepts is documented.
 sim_text=$(MANWIDTH=200 man -E UTF-8 -l "$usr/share/man/man1/orva-sim.1.gz" 2>/dev/null)
 sim_options=$("$usr/bin/orva-sim" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+')
@@ -168,9 +188,33 @@ for option in $sim_options; do
     check "orva-sim.1 documents $option" grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$sim_text"
 done
 
+# ------------------------------------------------------------ the licence
+
+version_ok() { # PROGRAM: --version gives the name, the version and the licence
+    local text
+    text=$("$usr/bin/$1" --version 2>&1) || { printf '%s\n' "$text"; return 1; }
+    [ "$(head -n1 <<<"$text")" = "$1 $version" ] && grep -q '^License GPL-3.0-or-later: ' <<<"$text"
+}
+check "orva-cli --version names the version and the licence" version_ok orva-cli
+check "orva-sim --version names the version and the licence" version_ok orva-sim
+
+doc=$usr/share/doc/orva-setup
+check "copyright file in Debian's machine-readable format" \
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
+check "copyright file names GPL-3 and Debian's copy of it" \
+    grep -q '/usr/share/common-licenses/GPL-3' "$doc/copyright"
+check "changelog.gz is gzip data" gzip -t "$doc/changelog.gz"
+check "changelog's latest entry is orva-setup $version" \
+    grep -qE "^orva-setup \($version\) " <<<"$(zcat "$doc/changelog.gz" | head -n1)"
+changelog_date=$(zcat "$doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n1)
+check "changelog's latest entry has the metainfo's release date" \
+    grep -qF "date=\"$(date -u -d "$changelog_date" +%F 2>/dev/null)\"" "$metainfo"
+
 # ------------------------------------------------------------ the Debian package
 
-if cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1; then
+# Under a umask that lets the group write, as many desktops set it: the
+# package's directories must still be rwxr-xr-x (lintian checks them).
+if (umask 002 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/package") >"$tmp/cpack.log" 2>&1; then
     pass "cpack -G DEB"
 else
     cat "$tmp/cpack.log"
@@ -195,11 +239,27 @@ if [ -f "$deb" ]; then
     check "package maintainer has the contact $contact" grep -qF "<$contact>" <<<"$(field Maintainer)"
     depends=$(field Depends)
     echo "     Depends: $depends"
-    for library in libqt5core5a libqt5widgets5 libqt5serialport5 libc6; do
+    # The Qt GUI library has the ICO and xcb plugins that nothing links.
+    if [ "$qt" = 6 ]; then
+        libraries=(libqt6core6 libqt6widgets6 libqt6serialport6)
+        gui='libqt6gui6 \(>= 6\.[0-9]+\)'
+        other=libqt5
+    else
+        libraries=(libqt5core5a libqt5widgets5 libqt5serialport5)
+        gui='libqt5gui5 \(>= 5\.15\) \| libqt5gui5-gles \(>= 5\.15\)'
+        other=libqt6
+    fi
+    for library in "${libraries[@]}" libc6; do
         check "package depends on $library" grep -qE "(^|, )$library( |,|$)" <<<"$depends"
     done
-    check "package depends on the Qt GUI library that has the ICO and xcb plugins" \
-        grep -qE '(^|, )libqt5gui5 \(>= 5\.15\) \| libqt5gui5-gles \(>= 5\.15\)' <<<"$depends"
+    check "package depends on the Qt $qt GUI library with the plugins" grep -qE "(^|, )$gui" <<<"$depends"
+    check "package depends on no $other library" test -z "$(grep -o "$other[a-z0-9-]*" <<<"$depends")"
+    if command -v lintian >/dev/null; then
+        lintian "$deb" >"$tmp/lintian.log" 2>&1
+        check "lintian reports no error or warning" not_in_log '^[EW]: ' "$tmp/lintian.log"
+    else
+        echo "SKIP lintian: not installed"
+    fi
 else
     fail "package file $deb"
 fi

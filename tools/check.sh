@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The checks CI runs beyond the test suite: the tests again under
-# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, a short
-# fuzzing run, and the static checks (clang-tidy, cppcheck, clang-format).
-#   tools/check.sh [sanitize|fuzz|static]...   (default: all three)
+# The checks CI runs beyond the test suite: the whole suite built against
+# Qt 6, the tests again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer, a short fuzzing run, and the static checks (clang-tidy,
+# cppcheck, clang-format, reuse).
+#   tools/check.sh [qt6|sanitize|fuzz|static]...   (default: all four)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 steps=("$@")
-[ ${#steps[@]} -eq 0 ] && steps=(sanitize fuzz static)
+[ ${#steps[@]} -eq 0 ] && steps=(qt6 sanitize fuzz static)
 
-packages=(cmake g++ make clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
+packages=(cmake g++ make clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck reuse
           qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do
@@ -31,6 +32,10 @@ sources() { # the project's own C++ sources, not generated ones
 
 for step in "${steps[@]}"; do
     case "$step" in
+    qt6)
+        # The same build and tests as `tools/setup.sh test`, against Qt 6.
+        ORVA_QT_MAJOR=6 bash "$top/tools/setup.sh" test
+        ;;
     sanitize)
         build=$top/build-sanitize
         cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_WERROR=ON \
@@ -60,9 +65,11 @@ for step in "${steps[@]}"; do
                  --inline-suppr --error-exitcode=1 "${files[@]}"
         echo "clang-format"
         sources | xargs clang-format --dry-run -Werror
+        echo "reuse lint"
+        reuse --root "$top" lint --quiet || reuse --root "$top" lint
         ;;
     *)
-        echo "usage: $0 [sanitize|fuzz|static]..." >&2
+        echo "usage: $0 [qt6|sanitize|fuzz|static]..." >&2
         exit 2
         ;;
     esac

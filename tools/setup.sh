@@ -4,16 +4,31 @@
 # Set up ORVA-Setup on a fresh Debian 12 machine: install what the build
 # needs, build, then either start the program beside a virtual ORVA device
 # (`start`) or run every test (`test`).
+# With ORVA_QT_MAJOR=6 it builds against Qt 6 instead of Qt 5, into build-qt6/.
 set -euo pipefail
 
 mode=${1:-start}
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVA_BUILD_DIR:-$top/build}
+qt=${ORVA_QT_MAJOR:-5}
 
-packages=(cmake g++ make qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
-          qt5-image-formats-plugins)
+case "$qt" in
+5)
+    build=${ORVA_BUILD_DIR:-$top/build}
+    packages=(qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
+              qt5-image-formats-plugins)
+    ;;
+6)
+    build=${ORVA_BUILD_DIR:-$top/build-qt6}
+    packages=(qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools)
+    ;;
+*)
+    echo "ORVA_QT_MAJOR must be 5 or 6" >&2
+    exit 2
+    ;;
+esac
+packages+=(cmake g++ make)
 [ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
-                                     dpkg-dev desktop-file-utils appstream man-db)
+                                     dpkg-dev desktop-file-utils appstream man-db lintian)
 
 install_packages() {
     local missing=()
@@ -29,7 +44,7 @@ install_packages() {
 }
 
 build() {
-    cmake -S "$top" -B "$build" -DORVA_WERROR=ON "$@"
+    cmake -S "$top" -B "$build" -DORVA_QT_MAJOR="$qt" -DORVA_WERROR=ON "$@"
     cmake --build "$build" -j"$(nproc)"
 }
 

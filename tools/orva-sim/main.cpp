@@ -14,6 +14,7 @@
 
 #include "pseudoterminal.h"
 #include "simulateddevice.h"
+#include "versiontext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -131,6 +132,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orva-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -143,6 +145,10 @@ int main(int argc, char *argv[])
             "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
             "or \"error <reason>\"."));
     parser.addHelpOption();
+    // The toolkit's own version option would print no licence.
+    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(version);
 
     const QCommandLineOption link(
             QStringLiteral("link"),
@@ -185,6 +191,10 @@ int main(int argc, char *argv[])
                                             QLatin1String(option.valueName)));
     }
     parser.process(app);
+    if (parser.isSet(version)) {
+        printLine(Orva::versionText());
+        return 0;
+    }
 
     Orva::Config initial;
     if (parser.isSet(config) && !parseConfig(parser.value(config), &initial))
