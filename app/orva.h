@@ -7,12 +7,16 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMainWindow>
+#include <QQueue>
 #include <QTranslator>
+
+#include <functional>
 
 #include "orvaprotocol.h"
 #include "serialports.h"
 #include "ui_orva.h"
 
+class QAbstractButton;
 class QSerialPort;
 
 class orva : public QMainWindow, private Ui::orva
@@ -37,8 +41,10 @@ private:
     // The record of the last applied GET_CFG reply: a program or colour order
     // that no entry of its combo box stands for goes back to the device as it came.
     Orva::Config m_deviceConfig;
-    // Exchanges under way; a port object is released only when this is 0.
+    // Exchanges under way. The user's actions that come in during an
+    // exchange's event pass wait here and run once it has ended, in order.
     int m_runningExchanges = 0;
+    QQueue<std::function<void()>> m_deferredActions;
 
     Orva::Config configFromControls() const;
     void applyConfigReply();
@@ -46,6 +52,8 @@ private:
     void releaseEarlierPorts();
     void closeFailedPort(QSerialPort *port, int error);
     void sendOrWarn(int cmd, const QString &failure);
+    bool deferClick(QAbstractButton *button);
+    void runDeferredActions();
 
 private slots:
     QString toFormatedHex(QByteArray str_i);
