@@ -57,6 +57,7 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
     installTranslation(appTranslator);
 
     setupUi(this);
+    setAccessibleNames();
     listWidget->setItemDelegate(new LogItemDelegate(listWidget));
 
     log(QStringLiteral("%1 V%2 - ").arg(title()).arg(QLatin1String(appVersion))
@@ -81,6 +82,21 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
 }
 
 orva::~orva() = default;
+
+// A screen reader would otherwise call all three spin boxes after their
+// group, "Configuration", and the log nothing at all.
+void orva::setAccessibleNames()
+{
+    listWidget->setAccessibleName(tr("Communication log"));
+    listWidget->setAccessibleDescription(tr("Every frame sent to ORVA and every reply"));
+    comboBox_port->setAccessibleName(tr("Serial port"));
+    comboBox_speed->setAccessibleName(tr("Baud rate"));
+    comboBox_program->setAccessibleName(tr("Effect program"));
+    comboBox_color->setAccessibleName(tr("LED color order"));
+    spinBox_brightness->setAccessibleName(tr("Brightness"));
+    spinBox_speed->setAccessibleName(tr("Effect speed"));
+    spinBox_led->setAccessibleName(tr("LEDs per channel"));
+}
 
 // The slots take their arguments by value: that is the window's declared interface.
 QString orva::toFormatedHex(QByteArray str_i) // NOLINT(performance-unnecessary-value-param)
@@ -192,9 +208,13 @@ void orva::closeFailedPort(QSerialPort *port, int error)
     if (port != serialPort || !port->isOpen()
         || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
+    // About a hang-up the toolkit often knows no more than "Unknown error".
+    QString reason = port->errorString();
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+        reason = tr("the device was unplugged or the line was closed");
     log(tr("\nLost the connection to ORVA @ %1: %2!")
                 .arg(comboBox_port->currentData().toString())
-                .arg(port->errorString()));
+                .arg(reason));
     port->close();
 }
 

@@ -46,6 +46,7 @@ private:
     int m_runningExchanges = 0;
     QQueue<std::function<void()>> m_deferredActions;
 
+    void setAccessibleNames();
     Orva::Config configFromControls() const;
     void applyConfigReply();
     void setConnectedState(bool connected);

@@ -103,9 +103,9 @@ void tst_Faults::lineClosedDuringExchange()
     QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
     // The hung-up port is closed, so it cannot keep the window busy with errors.
     QCOMPARE(entries.size(), 7);
-    QVERIFY2(
-            entries.last().startsWith("\nLost the connection to ORVA @ " + m_device->path() + ": "),
-            qPrintable(entries.last()));
+    QCOMPARE(entries.last(),
+             "\nLost the connection to ORVA @ " + m_device->path()
+                     + ": the device was unplugged or the line was closed!");
     QVERIFY(!isPortOpen());
     QVERIFY(button("pushButton_connect")->isChecked()); // the user disconnects
 
