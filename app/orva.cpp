@@ -208,13 +208,12 @@ void orva::closeFailedPort(QSerialPort *port, int error)
     if (port != serialPort || !port->isOpen()
         || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
-    // About a hang-up the toolkit often knows no more than "Unknown error".
-    QString reason = port->errorString();
-    if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-        reason = tr("the device was unplugged or the line was closed");
+    // The toolkit's text here is whatever system error came last (often
+    // "Unknown error" or "Inappropriate ioctl for device"): the read failed
+    // because the line went away, so say that.
     log(tr("\nLost the connection to ORVA @ %1: %2!")
                 .arg(comboBox_port->currentData().toString())
-                .arg(reason));
+                .arg(tr("the device was unplugged or the line was closed")));
     port->close();
 }
 
