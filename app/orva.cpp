@@ -41,6 +41,25 @@ QSize desktopSize()
 
 } // namespace
 
+void setUpHighDpi()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // A scaling the user has chosen wins.
+    const bool userScaling = qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")
+            || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+            || qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR")
+            || qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS");
+    if (!userScaling) {
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        // 1.5 stays 1.5 instead of becoming 2.
+        if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR_ROUNDING_POLICY"))
+            QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+                    Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    }
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
+}
+
 QPoint centredPosition(const QSize &screen, const QSize &window)
 {
     return QRect(QPoint(), screen).center() - QRect(QPoint(), window).center();

@@ -69,6 +69,10 @@ private slots:
     void closeEvent(QCloseEvent *ce) override;
 };
 
+// Sizes in logical pixels and sharp pictures on dense screens, as Qt 6 does
+// by default. Call before the application object exists.
+void setUpHighDpi();
+
 // Where a window of `window` size goes to sit in the middle of `screen`.
 QPoint centredPosition(const QSize &screen, const QSize &window);
 
