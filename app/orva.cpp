@@ -13,10 +13,13 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSerialPort>
+#include <QtPlugin>
 
 #include "logitemdelegate.h"
 #include "orvalink.h"
 #include "translation.h"
+
+Q_IMPORT_PLUGIN(PngReaderPlugin)
 
 namespace {
 

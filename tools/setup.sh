@@ -10,8 +10,8 @@ mode=${1:-start}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVA_BUILD_DIR:-$top/build}
 
-packages=(cmake g++ make qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
-          qt5-image-formats-plugins)
+# The ICO reader the window needs comes with the Qt GUI library itself.
+packages=(cmake g++ make qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools)
 [ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
                                      dpkg-dev desktop-file-utils appstream man-db)
 
