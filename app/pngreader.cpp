@@ -5,8 +5,12 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QScopedValueRollback>
 
 namespace {
+
+// True while the built-in decoder is at work: the plug-in stands aside then.
+thread_local bool decoding = false;
 
 bool isPng(QIODevice *device)
 {
@@ -26,7 +30,9 @@ public:
 
     bool read(QImage *image) override
     {
-        // Named and not guessed, the format goes straight to the built-in decoder.
+        // Named and not guessed, with this plug-in standing aside, the format
+        // goes straight to the built-in decoder.
+        const QScopedValueRollback<bool> standAside(decoding, true);
         QImageReader reader(device(), "png");
         reader.setAutoDetectImageFormat(false);
         return reader.read(image);
@@ -38,6 +44,8 @@ public:
 QImageIOPlugin::Capabilities PngReaderPlugin::capabilities(QIODevice *device,
                                                            const QByteArray &format) const
 {
+    if (decoding)
+        return {};
     if (format == "png" || (format.isEmpty() && isPng(device)))
         return CanRead;
     return {};
