@@ -52,13 +52,10 @@ void setUpHighDpi()
             || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
             || qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR")
             || qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS");
-    if (!userScaling) {
+    // The factor is rounded to a whole number, so a screen of 100 dpi keeps
+    // its pictures pixel for pixel.
+    if (!userScaling)
         QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-        // 1.5 stays 1.5 instead of becoming 2.
-        if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR_ROUNDING_POLICY"))
-            QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-                    Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    }
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 #endif
 }
