@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 
+    setUpHighDpi();
+
     // Listing the serial ports walks the system's tty devices: let that run
     // while the toolkit starts up.
     auto ports = std::async(std::launch::async, availableSerialPorts);

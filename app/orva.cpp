@@ -3,6 +3,7 @@
 
 #include "orva.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -12,10 +13,13 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSerialPort>
+#include <QtPlugin>
 
 #include "logitemdelegate.h"
 #include "orvalink.h"
 #include "translation.h"
+
+Q_IMPORT_PLUGIN(PngReaderPlugin)
 
 namespace {
 
@@ -40,6 +44,22 @@ QSize desktopSize()
 
 } // namespace
 
+void setUpHighDpi()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // A scaling the user has chosen wins.
+    const bool userScaling = qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")
+            || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+            || qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR")
+            || qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS");
+    // The factor is rounded to a whole number, so a screen of 100 dpi keeps
+    // its pictures pixel for pixel.
+    if (!userScaling)
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
+}
+
 QPoint centredPosition(const QSize &screen, const QSize &window)
 {
     return QRect(QPoint(), screen).center() - QRect(QPoint(), window).center();
@@ -56,6 +76,7 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
     installTranslation(appTranslator);
 
     setupUi(this);
+    setAccessibleNames();
     listWidget->setItemDelegate(new LogItemDelegate(listWidget));
 
     log(QStringLiteral("%1 V%2 - ").arg(title()).arg(QLatin1String(appVersion))
@@ -81,6 +102,21 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
 
 orva::~orva() = default;
 
+// A screen reader would otherwise call all three spin boxes after their
+// group, "Configuration", and the log nothing at all.
+void orva::setAccessibleNames()
+{
+    listWidget->setAccessibleName(tr("Communication log"));
+    listWidget->setAccessibleDescription(tr("Every frame sent to ORVA and every reply"));
+    comboBox_port->setAccessibleName(tr("Serial port"));
+    comboBox_speed->setAccessibleName(tr("Baud rate"));
+    comboBox_program->setAccessibleName(tr("Effect program"));
+    comboBox_color->setAccessibleName(tr("LED color order"));
+    spinBox_brightness->setAccessibleName(tr("Brightness"));
+    spinBox_speed->setAccessibleName(tr("Effect speed"));
+    spinBox_led->setAccessibleName(tr("LEDs per channel"));
+}
+
 // The slots take their arguments by value: that is the window's declared interface.
 QString orva::toFormatedHex(QByteArray str_i) // NOLINT(performance-unnecessary-value-param)
 {
@@ -100,7 +136,8 @@ bool orva::sendCMD(int cmd)
     ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
     log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
 
-    // Events queued meanwhile (a click, a close) run once, between write and reply.
+    // One event pass between write and reply keeps the log painted; the
+    // user's actions that come in there wait until the exchange has ended.
     const auto result = Orva::exchange(*serialPort, ioBuffer, &ioBuffer,
                                        [] { QCoreApplication::processEvents(); });
     switch (result) {
@@ -173,12 +210,10 @@ void orva::setConnectedState(bool connected)
     pushButton_run->setEnabled(connected);
 }
 
-// Port objects of earlier attempts are closed; they may be deleted only when
-// no exchange further up the stack still holds on to one.
+// Port objects of earlier attempts are closed, and no exchange runs while a
+// connection is made (see deferClick), so none of them is in use.
 void orva::releaseEarlierPorts()
 {
-    if (m_runningExchanges > 0)
-        return;
     qDeleteAll(findChildren<QSerialPort *>(QString(), Qt::FindDirectChildrenOnly));
     serialPort = nullptr;
 }
@@ -192,14 +227,19 @@ void orva::closeFailedPort(QSerialPort *port, int error)
     if (port != serialPort || !port->isOpen()
         || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
+    // The toolkit's text here is whatever system error came last (often
+    // "Unknown error" or "Inappropriate ioctl for device"): the read failed
+    // because the line went away, so say that.
     log(tr("\nLost the connection to ORVA @ %1: %2!")
                 .arg(comboBox_port->currentData().toString())
-                .arg(port->errorString()));
+                .arg(tr("the device was unplugged or the line was closed")));
     port->close();
 }
 
 void orva::on_pushButton_connect_clicked(bool checked)
 {
+    if (deferClick(pushButton_connect))
+        return;
     if (!checked) {
         log(tr("\nDisconnected from ORVA."));
         setConnectedState(false);
@@ -243,20 +283,48 @@ void orva::sendOrWarn(int cmd, const QString &failure)
 {
     if (!sendCMD(cmd))
         QMessageBox::warning(this, title(), failure, QMessageBox::Ok);
+    runDeferredActions();
+}
+
+// A click that arrives in an exchange's event pass must neither start an
+// exchange inside it nor close the port under it: it is replayed once the
+// exchange has ended. A replayed click on a button that has been disabled
+// meanwhile does nothing, as a click on it would.
+bool orva::deferClick(QAbstractButton *button)
+{
+    if (m_runningExchanges == 0)
+        return false;
+    // The toolkit has toggled a checkable button already; the replay does that.
+    if (button->isCheckable())
+        button->toggle();
+    m_deferredActions.enqueue([button] { button->click(); });
+    return true;
+}
+
+void orva::runDeferredActions()
+{
+    while (m_runningExchanges == 0 && !m_deferredActions.isEmpty())
+        m_deferredActions.dequeue()();
 }
 
 void orva::on_pushButton_test_clicked()
 {
+    if (deferClick(pushButton_test))
+        return;
     sendOrWarn(Orva::SET_CFG, tr("ORVA-Command \"SET_CFG\" failed!"));
 }
 
 void orva::on_pushButton_save_clicked()
 {
+    if (deferClick(pushButton_save))
+        return;
     sendOrWarn(Orva::SET_EPM, tr("ORVA-Command \"SET_EPM\" failed!"));
 }
 
 void orva::on_pushButton_run_clicked()
 {
+    if (deferClick(pushButton_run))
+        return;
     sendOrWarn(Orva::GET_EPM, tr("ORVA-Command \"GET_EPM\" failed!"));
 }
 
@@ -264,6 +332,14 @@ void orva::on_comboBox_program_activated(int index)
 {
     if (index != 1 || loadingConfig)
         return;
+    if (m_runningExchanges > 0) {
+        // The colour dialog waits for the exchange, like a click does.
+        m_deferredActions.enqueue([this, index] {
+            if (comboBox_program->isEnabled())
+                on_comboBox_program_activated(index);
+        });
+        return;
+    }
     const QColor chosen = QColorDialog::getColor(fixedColor, this, QString());
     // Cancel gives an invalid colour: keep the one the user had.
     if (chosen.isValid())
@@ -292,6 +368,12 @@ void orva::keyPressEvent(QKeyEvent *ke)
 
 void orva::closeEvent(QCloseEvent *ce)
 {
+    if (m_runningExchanges > 0) {
+        // Closed during an exchange: let it finish, then close for real.
+        ce->ignore();
+        m_deferredActions.enqueue([this] { close(); });
+        return;
+    }
     if (pushButton_connect->isChecked())
         on_pushButton_connect_clicked(false);
     ce->accept();

@@ -7,12 +7,16 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMainWindow>
+#include <QQueue>
 #include <QTranslator>
+
+#include <functional>
 
 #include "orvaprotocol.h"
 #include "serialports.h"
 #include "ui_orva.h"
 
+class QAbstractButton;
 class QSerialPort;
 
 class orva : public QMainWindow, private Ui::orva
@@ -37,15 +41,20 @@ private:
     // The record of the last applied GET_CFG reply: a program or colour order
     // that no entry of its combo box stands for goes back to the device as it came.
     Orva::Config m_deviceConfig;
-    // Exchanges under way; a port object is released only when this is 0.
+    // Exchanges under way. The user's actions that come in during an
+    // exchange's event pass wait here and run once it has ended, in order.
     int m_runningExchanges = 0;
+    QQueue<std::function<void()>> m_deferredActions;
 
+    void setAccessibleNames();
     Orva::Config configFromControls() const;
     void applyConfigReply();
     void setConnectedState(bool connected);
     void releaseEarlierPorts();
     void closeFailedPort(QSerialPort *port, int error);
     void sendOrWarn(int cmd, const QString &failure);
+    bool deferClick(QAbstractButton *button);
+    void runDeferredActions();
 
 private slots:
     QString toFormatedHex(QByteArray str_i);
@@ -59,6 +68,10 @@ private slots:
     void keyPressEvent(QKeyEvent *ke) override;
     void closeEvent(QCloseEvent *ce) override;
 };
+
+// Sizes in logical pixels and sharp pictures on dense screens, as Qt 6 does
+// by default. Call before the application object exists.
+void setUpHighDpi();
 
 // Where a window of `window` size goes to sit in the middle of `screen`.
 QPoint centredPosition(const QSize &screen, const QSize &window);

@@ -641,5 +641,45 @@ Kontakt	: %3</translation>
         <source>%1 is in use by another program: close it, then connect again.</source>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
+    <message>
+        <source>Communication log</source>
+        <translation>Kommunikationsprotokoll</translation>
+    </message>
+    <message>
+        <source>Every frame sent to ORVA and every reply</source>
+        <translation>Jeder an ORVA gesendete Rahmen und jede Antwort</translation>
+    </message>
+    <message>
+        <source>Serial port</source>
+        <translation>Serielle Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Baud rate</source>
+        <translation>Baudrate</translation>
+    </message>
+    <message>
+        <source>Effect program</source>
+        <translation>Effektprogramm</translation>
+    </message>
+    <message>
+        <source>LED color order</source>
+        <translation>LED-Farbreihenfolge</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+    <message>
+        <source>Effect speed</source>
+        <translation>Effektgeschwindigkeit</translation>
+    </message>
+    <message>
+        <source>LEDs per channel</source>
+        <translation>LEDs pro Kanal</translation>
+    </message>
+    <message>
+        <source>the device was unplugged or the line was closed</source>
+        <translation>das Gerät wurde abgezogen oder die Leitung geschlossen</translation>
+    </message>
 </context>
 </TS>

@@ -33,7 +33,6 @@ private slots:
     void portHeldByAnotherProgram();
     void disconnectAndReconnect();
     void closeWhileConnected();
-    void disconnectDuringExchange();
     void fixedColorDialog();
     void replyReadDuringEventPass();
     void endlessStreamIsBounded_data();
@@ -349,26 +348,6 @@ void tst_Device::closeWhileConnected()
     QVERIFY(!m_window->isVisible());
     QCOMPARE(logEntries(m_window).last(), QString("\nDisconnected from ORVA."));
     QVERIFY(!m_window->findChild<QSerialPort *>()->isOpen());
-}
-
-void tst_Device::disconnectDuringExchange()
-{
-    startDevice({ "--delay", "50" });
-    connectWindow();
-    // The press of the connect button is queued and runs in the exchange's event pass.
-    QMetaObject::invokeMethod(child<QPushButton>("pushButton_connect"), "click",
-                              Qt::QueuedConnection);
-    child<QPushButton>("pushButton_test")->click();
-
-    QCOMPARE(logEntries(m_window).mid(4),
-             QStringList({ "\n> A5 5A FF C0 00 00 00 00 FF 03 00 01", "\nDisconnected from ORVA.",
-                           "Timeout reading data!" }));
-    QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
-    QVERIFY(!child<QPushButton>("pushButton_connect")->isChecked());
-    QVERIFY(!m_window->findChild<QSerialPort *>()->isOpen());
-
-    connectWindow(); // and the window is still usable
-    QCOMPARE(logEntries(m_window).last(), QString("< 00 00 00 00 00 FF 03 00 01"));
 }
 
 void tst_Device::fixedColorDialog()

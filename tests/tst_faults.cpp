@@ -6,6 +6,7 @@
 #include <QSerialPort>
 
 #include "orva.h"
+#include "orvalink.h"
 #include "testsupport.h"
 
 // A misbehaving device, a pulled cable, odd ports and impatient users: the
@@ -24,10 +25,13 @@ private slots:
     void portVanishesWhileConnected();
     void notASerialDevice_data();
     void notASerialDevice();
-    void clicksQueuedDuringExchange();
-    void windowClosedDuringExchange();
+    void actionsDuringExchange_data();
+    void actionsDuringExchange();
 
 private:
+    QPushButton *actionButton(const QString &action) const;
+    void postAction(const QString &action);
+
     QString m_link; // the device's path as the window knows it
 };
 
@@ -99,9 +103,9 @@ void tst_Faults::lineClosedDuringExchange()
     QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
     // The hung-up port is closed, so it cannot keep the window busy with errors.
     QCOMPARE(entries.size(), 7);
-    QVERIFY2(
-            entries.last().startsWith("\nLost the connection to ORVA @ " + m_device->path() + ": "),
-            qPrintable(entries.last()));
+    QCOMPARE(entries.last(),
+             "\nLost the connection to ORVA @ " + m_device->path()
+                     + ": the device was unplugged or the line was closed!");
     QVERIFY(!isPortOpen());
     QVERIFY(button("pushButton_connect")->isChecked()); // the user disconnects
 
@@ -164,41 +168,193 @@ void tst_Faults::notASerialDevice()
     QVERIFY(m_answerer->seen().isEmpty());
 }
 
-void tst_Faults::clicksQueuedDuringExchange()
+// What the user does while an exchange blocks the window reaches it in the
+// exchange's event pass; it must wait for the exchange to end, then take
+// effect in the order given.
+void tst_Faults::actionsDuringExchange_data()
 {
-    startDevice({ "--delay", "30" });
-    connectWindow();
+    QTest::addColumn<QString>("fault"); // set on the device before the first action
+    QTest::addColumn<QString>("first"); // the action whose exchange is under way
+    QTest::addColumn<QStringList>("meanwhile"); // what arrives in its event pass
+    QTest::addColumn<QStringList>("log"); // the log from the first action on
+    QTest::addColumn<QStringList>("frames"); // what the device receives from then on
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("open"); // the window, at the end
 
-    // Clicks that pile up while an exchange blocks run in its event pass.
-    for (const char *name :
-         { "pushButton_test", "pushButton_save", "pushButton_run", "pushButton_connect" })
-        QMetaObject::invokeMethod(button(name), "click", Qt::QueuedConnection);
-    button("pushButton_save")->click();
-    QTRY_VERIFY(!button("pushButton_connect")->isChecked());
+    const QString record = "05 10 20 30 80 0A 02 3C";
+    const QString getCfg = "A5 5A FF C1", setCfg = "A5 5A FF C0 " + record, setEpm = "A5 5A FF C2",
+                  getEpm = "A5 5A FF C3";
+    const QStringList connected{ "\nConnected to ORVA @ %1 with 500000 baud.", "\n> " + getCfg,
+                                 "< 00 " + record };
+    const QString disconnected = "\nDisconnected from ORVA.";
+    auto exchange = [](const QString &frame) { return QStringList{ "\n> " + frame, "< 00" }; };
+    const QStringList test = exchange(setCfg), save = exchange(setEpm), run = exchange(getEpm);
+    const struct
+    {
+        const char *name;
+        QStringList log;
+        QString frame;
+    } commands[] = { { "Connect", connected, getCfg },
+                     { "Test", test, setCfg },
+                     { "Save", save, setEpm },
+                     { "Run", run, getEpm } };
 
-    QVERIFY(!isPortOpen());
-    const QStringList entries = logEntries(m_window);
-    QVERIFY(entries.contains("\nDisconnected from ORVA."));
-    QVERIFY(entries.contains("\n> A5 5A FF C2"));
-    QVERIFY(m_device->waitForFrames(2).size() >= 2);
+    for (const auto &command : commands) {
+        if (QString(command.name) == "Connect")
+            continue;
+        QTest::addRow("%s clicked thrice", command.name)
+                << "" << command.name << QStringList{ command.name, command.name }
+                << command.log + command.log + command.log
+                << QStringList{ command.frame, command.frame, command.frame } << QStringList()
+                << true << true;
+    }
+    QTest::newRow("Test, Save and Run in one pass")
+            << ""
+            << "Test" << QStringList{ "Save", "Run" } << test + save + run
+            << QStringList{ setCfg, setEpm, getEpm } << QStringList() << true << true;
+    // The configuration sent is the device's, read by GET_CFG, not the start-up values.
+    QTest::newRow("Test while connecting")
+            << ""
+            << "Connect" << QStringList{ "Test" } << connected + test
+            << QStringList{ getCfg, setCfg } << QStringList() << true << true;
+    QTest::newRow("Save and Run while connecting")
+            << ""
+            << "Connect" << QStringList{ "Save", "Run" } << connected + save + run
+            << QStringList{ getCfg, setEpm, getEpm } << QStringList() << true << true;
+    QTest::newRow("disconnect while connecting")
+            << ""
+            << "Connect" << QStringList{ "Connect" } << connected + QStringList(disconnected)
+            << QStringList{ getCfg } << QStringList() << false << true;
+    QTest::newRow("disconnect during Run")
+            << ""
+            << "Run" << QStringList{ "Connect" } << run + QStringList(disconnected)
+            << QStringList{ getEpm } << QStringList() << false << true;
+    QTest::newRow("disconnect and connect again during Run")
+            << ""
+            << "Run" << QStringList{ "Connect", "Connect" }
+            << run + QStringList(disconnected) + connected << QStringList{ getEpm, getCfg }
+            << QStringList() << true << true;
+    // Test was clicked while it could still be clicked; once disconnected it cannot.
+    QTest::newRow("Test after a disconnect in the same pass")
+            << ""
+            << "Save" << QStringList{ "Connect", "Test" } << save + QStringList(disconnected)
+            << QStringList{ setEpm } << QStringList() << false << true;
+    QTest::newRow("fixed color chosen during Test, then Test")
+            << ""
+            << "Test" << QStringList{ "fixed color", "Test" }
+            << test + exchange("A5 5A FF C0 01 12 34 56 80 0A 02 3C")
+            << QStringList{ setCfg, "A5 5A FF C0 01 12 34 56 80 0A 02 3C" }
+            << QStringList("colour dialog") << true << true;
+    for (const char *closing : { "Escape", "Close" }) {
+        for (const auto &command : commands)
+            QTest::addRow("%s during %s", closing, command.name)
+                    << "" << command.name << QStringList(closing)
+                    << command.log + QStringList(disconnected) << QStringList(command.frame)
+                    << QStringList() << false << false;
+    }
 
-    connectWindow(); // the window is still usable
-    QCOMPARE(logEntries(m_window).last(), QString("< 00 00 00 00 00 FF 03 00 01"));
+    // A failure box belongs to the command whose reply did not come.
+    const QString timeout = "Timeout reading data!";
+    QTest::newRow("Test clicked twice, device silent")
+            << "silent"
+            << "Test" << QStringList{ "Test" }
+            << QStringList{ "\n> " + setCfg, timeout, "\n> " + setCfg, timeout }
+            << QStringList{ setCfg, setCfg }
+            << QStringList{ "ORVA-Command \"SET_CFG\" failed!", "ORVA-Command \"SET_CFG\" failed!" }
+            << true << true;
+    QTest::newRow("close while connecting, device silent")
+            << "silent"
+            << "Connect" << QStringList{ "Close" }
+            << QStringList{ connected.first(), "\n> " + getCfg, timeout, disconnected }
+            << QStringList{ getCfg } << QStringList("ORVA-Command \"GET_CFG\" failed!") << false
+            << false;
 }
 
-void tst_Faults::windowClosedDuringExchange()
+void tst_Faults::actionsDuringExchange()
 {
-    startDevice({ "--delay", "30" });
-    connectWindow();
-    QMetaObject::invokeMethod(m_window, "close", Qt::QueuedConnection);
-    button("pushButton_test")->click();
+    QFETCH(QString, fault);
+    QFETCH(QString, first);
+    QFETCH(QStringList, meanwhile);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, frames);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, connected);
+    QFETCH(bool, open);
 
-    QVERIFY(!m_window->isVisible());
-    QVERIFY(!isPortOpen());
-    QCOMPARE(logEntries(m_window).mid(4),
-             QStringList({ "\n> A5 5A FF C0 00 00 00 00 FF 03 00 01", "\nDisconnected from ORVA.",
-                           "Timeout reading data!" }));
-    QCOMPARE(m_answerer->texts(), QStringList("ORVA-Command \"SET_CFG\" failed!"));
+    startDevice({ "--config", "05102030800a023c" });
+    if (first != "Connect")
+        connectWindow();
+    if (!fault.isEmpty())
+        setDevice(fault);
+    m_answerer->setColorAnswer(QColor(0x12, 0x34, 0x56));
+    const int entriesBefore = logEntries(m_window).size();
+    const int framesBefore = m_device->frames().size();
+
+    // Queued now, delivered in the event pass of the first action's exchange.
+    for (const QString &action : meanwhile)
+        postAction(action);
+    QElapsedTimer timer;
+    timer.start();
+    actionButton(first)->click();
+    const qint64 elapsed = timer.elapsed();
+
+    for (QString &entry : log)
+        entry.replace("%1", m_device->path());
+    QCOMPARE(logEntries(m_window).mid(entriesBefore), log);
+    QCOMPARE(m_device->waitForFrames(framesBefore + frames.size()).mid(framesBefore), frames);
+    QStringList seen;
+    for (const ModalAnswerer::Seen &modal : m_answerer->seen())
+        seen.append(modal.className == "QColorDialog" ? "colour dialog" : modal.text);
+    QCOMPARE(seen, boxes);
+    QCOMPARE(isPortOpen(), connected);
+    QCOMPARE(m_window->isVisible(), open);
+    if (open) {
+        QCOMPARE(button("pushButton_connect")->isChecked(), connected);
+        QCOMPARE(button("pushButton_connect")->text(), connected ? "Disconnect" : "Connect");
+    }
+
+    // Every exchange lasts its reply wait and quiet time; a wait on a closed
+    // port would add a second.
+    const qint64 bound = frames.size() * (Orva::quietMs + 50)
+            + log.count("Timeout reading data!") * Orva::replyTimeoutMs + 900;
+    QVERIFY2(elapsed < bound, qPrintable(QString("%1 ms").arg(elapsed)));
+}
+
+QPushButton *tst_Faults::actionButton(const QString &action) const
+{
+    const QString name = "pushButton_" + action.toLower();
+    return m_window->findChild<QPushButton *>(name);
+}
+
+// Posts what the user does as the window system would deliver it.
+void tst_Faults::postAction(const QString &action)
+{
+    if (action == "Escape") {
+        QCoreApplication::postEvent(
+                m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    } else if (action == "Close") {
+        QMetaObject::invokeMethod(m_window, "close", Qt::QueuedConnection);
+    } else if (action == "fixed color") {
+        auto *program = child<QComboBox>("comboBox_program");
+        QMetaObject::invokeMethod(
+                program,
+                [program] {
+                    program->setCurrentIndex(1);
+                    emit program->activated(1);
+                },
+                Qt::QueuedConnection);
+    } else {
+        QPushButton *target = actionButton(action);
+        const QPointF centre = QRectF(target->rect()).center();
+        for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
+            QCoreApplication::postEvent(target,
+                                        new QMouseEvent(type, centre, Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress
+                                                                ? Qt::LeftButton
+                                                                : Qt::NoButton,
+                                                        Qt::NoModifier));
+    }
 }
 
 QTEST_MAIN(tst_Faults)

@@ -29,6 +29,8 @@ private slots:
     void texts();
     void connectIconFollowsCheckState();
     void log();
+    void logRowsFollowFont_data();
+    void logRowsFollowFont();
     void window();
 
 private:
@@ -318,6 +320,40 @@ void tst_Form::log()
     QCOMPARE(entries.size(), 1);
     QVERIFY(entries.first().startsWith("ORVA-Setup V1.0 - "));
     QVERIFY(entries.first().size() > int(strlen("ORVA-Setup V1.0 - ")));
+}
+
+void tst_Form::logRowsFollowFont_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("three times") << 3.0;
+    QTest::newRow("half") << 0.5;
+}
+
+// After a change of font every entry is as high as in a stock list.
+void tst_Form::logRowsFollowFont()
+{
+    QFETCH(qreal, scale);
+    auto *log = child<QListWidget>("listWidget");
+    QListWidget stock;
+    stock.resize(log->size());
+    log->addItems({ "\n> A5 5A FF C1", "< 00" });
+    stock.addItems(logEntries(m_window));
+    m_window->show();
+    stock.show();
+    auto heights = [](const QListWidget *list) {
+        QList<int> rows;
+        for (int row = 0; row < list->count(); ++row)
+            rows.append(list->visualItemRect(list->item(row)).height());
+        return rows;
+    };
+    QCOMPARE(heights(log), heights(&stock)); // measured once, cached
+
+    QFont font = log->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    log->setFont(font);
+    stock.setFont(font);
+    QTRY_COMPARE(heights(log), heights(&stock));
+    QVERIFY(heights(log).first() != 0);
 }
 
 void tst_Form::window()

@@ -20,6 +20,8 @@ private slots:
     void lookup_data();
     void lookup();
     void windowFollowsLocale();
+    void accessibleNames_data();
+    void accessibleNames();
 
 private:
     QString m_germanQm;
@@ -119,6 +121,81 @@ void tst_Translation::windowFollowsLocale()
                                   "prüfen und erneut versuchen..."
                                 : "No serial port detected!\n\nPlease check connection and try "
                                   "again..."));
+}
+
+void tst_Translation::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("english"); // what the spoken name or description says
+    QTest::addColumn<QString>("german");
+
+    QTest::newRow("log") << "listWidget"
+                         << "Communication log"
+                         << "Kommunikationsprotokoll";
+    // The toolkit names a combo box after its current item and describes it by its tool tip.
+    QTest::newRow("port") << "comboBox_port"
+                          << "port"
+                          << "Schnittstelle";
+    QTest::newRow("rate") << "comboBox_speed"
+                          << "baud"
+                          << "Baudrate";
+    QTest::newRow("program") << "comboBox_program"
+                             << "program"
+                             << "Programm";
+    QTest::newRow("colour order") << "comboBox_color"
+                                  << "color order"
+                                  << "Farbreihenfolge";
+    QTest::newRow("brightness") << "spinBox_brightness"
+                                << "Brightness"
+                                << "Helligkeit";
+    QTest::newRow("speed") << "spinBox_speed"
+                           << "Effect speed"
+                           << "Effektgeschwindigkeit";
+    QTest::newRow("LEDs") << "spinBox_led"
+                          << "LEDs per channel"
+                          << "LEDs pro Kanal";
+    QTest::newRow("connect") << "pushButton_connect"
+                             << "Connect"
+                             << "Verbinden";
+    QTest::newRow("test") << "pushButton_test"
+                          << "Test"
+                          << "Testen";
+    QTest::newRow("save") << "pushButton_save"
+                          << "Save"
+                          << "Speichern";
+    QTest::newRow("run") << "pushButton_run"
+                         << "Run"
+                         << "Ausführen";
+}
+
+// What a screen reader gets through the toolkit's accessibility interface.
+void tst_Translation::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    const QString expected = QLocale::system().name().startsWith("de") ? german : english;
+
+    orva window(SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } });
+    auto spoken = [](QWidget *widget) {
+        const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible->text(QAccessible::Name) + " / "
+                + accessible->text(QAccessible::Description);
+    };
+    const QString said = spoken(window.findChild<QWidget *>(control));
+    QVERIFY2(said.contains(expected, Qt::CaseInsensitive), qPrintable(said));
+
+    // No other control goes by the same name.
+    const QString name = QAccessible::queryAccessibleInterface(window.findChild<QWidget *>(control))
+                                 ->text(QAccessible::Name);
+    QVERIFY(!name.isEmpty());
+    for (QWidget *other : window.findChildren<QWidget *>()) {
+        if (other->objectName() == control || !other->objectName().contains('_'))
+            continue;
+        const QString otherName
+                = QAccessible::queryAccessibleInterface(other)->text(QAccessible::Name);
+        QVERIFY2(otherName != name, qPrintable(other->objectName() + ": " + name));
+    }
 }
 
 QTEST_MAIN(tst_Translation)

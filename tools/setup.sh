@@ -14,8 +14,8 @@ qt=${ORVA_QT_MAJOR:-5}
 case "$qt" in
 5)
     build=${ORVA_BUILD_DIR:-$top/build}
-    packages=(qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
-              qt5-image-formats-plugins)
+    # The ICO reader the window needs comes with the Qt GUI library itself.
+    packages=(qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools)
     ;;
 6)
     build=${ORVA_BUILD_DIR:-$top/build-qt6}

@@ -5,7 +5,8 @@
 //
 // Usage: orva-drawicons [output-directory]
 //
-// Writes png/{disconnect,connect,test,save,run}.png (16 x 16 RGBA) and
+// Writes png/{disconnect,connect,test,save,run}.png (16 x 16 RGBA), the same
+// pictures as png/<name>@2x.png (32 x 32) for screens of twice the density, and
 // ico/app.ico (eight sizes, 128 down to 16 px) below the output directory,
 // which defaults to the resources folder of the source tree. Every size of
 // the icon is drawn from the shapes themselves rather than scaled from one
@@ -61,8 +62,9 @@ QImage newCanvas(int size)
     return img;
 }
 
-void setupPainter(QPainter &p)
+void setupPainter(QPainter &p, int scale = 1)
 {
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
@@ -155,11 +157,12 @@ void drawSocket(QPainter &p, int x, bool holes)
     }
 }
 
-QImage drawDisconnect()
+// Drawn on a 16 x 16 grid; `scale` 2 gives the picture for 2x screens.
+QImage drawDisconnect(int scale)
 {
-    QImage img = newCanvas(16);
+    QImage img = newCanvas(16 * scale);
     QPainter p(&img);
-    setupPainter(p);
+    setupPainter(p, scale);
     // plug 0..5 | pins 6..7 | gap 8..9 | socket 10..14 | cable 15
     drawPlug(p, 0, true);
     drawCable(p, 14, 16);
@@ -188,11 +191,11 @@ void drawTick(QPainter &p, const QPointF &a, const QPointF &b, const QPointF &c)
     }
 }
 
-QImage drawConnect()
+QImage drawConnect(int scale)
 {
-    QImage img = newCanvas(16);
+    QImage img = newCanvas(16 * scale);
     QPainter p(&img);
-    setupPainter(p);
+    setupPainter(p, scale);
     // plug 0..5 | socket 5..9, the pins inside it | cable 10..15
     drawCable(p, 9, 16);
     drawSocket(p, 5, false);
@@ -203,11 +206,11 @@ QImage drawConnect()
 
 // ------------------------------------------------------------------- the eye
 
-QImage drawEye()
+QImage drawEye(int scale)
 {
-    QImage img = newCanvas(16);
+    QImage img = newCanvas(16 * scale);
     QPainter p(&img);
-    setupPainter(p);
+    setupPainter(p, scale);
 
     QPainterPath eye;
     eye.moveTo(0.5, 8.0);
@@ -245,11 +248,11 @@ QImage drawEye()
 
 // ---------------------------------------------------------------- the floppy
 
-QImage drawFloppy()
+QImage drawFloppy(int scale)
 {
-    QImage img = newCanvas(16);
+    QImage img = newCanvas(16 * scale);
     QPainter p(&img);
-    setupPainter(p);
+    setupPainter(p, scale);
 
     // Case with the cut-off corner at the top right.
     QPainterPath disk;
@@ -299,11 +302,11 @@ QPainterPath cogPath(const QPointF &c, qreal rim, qreal tip, qreal toothWidth, i
     return wheel;
 }
 
-QImage drawCog()
+QImage drawCog(int scale)
 {
-    QImage img = newCanvas(16);
+    QImage img = newCanvas(16 * scale);
     QPainter p(&img);
-    setupPainter(p);
+    setupPainter(p, scale);
 
     const QPointF c(8, 8);
     QPainterPath wheel = cogPath(c, 5.3, 7.5, 3.0, 8, 0.0);
@@ -642,22 +645,25 @@ int main(int argc, char *argv[])
 
     const struct
     {
-        QImage picture;
-        const char *path;
+        QImage (*draw)(int scale);
+        const char *name;
     } pngs[] = {
-        { drawDisconnect(), "png/disconnect.png" },
-        { drawConnect(), "png/connect.png" },
-        { drawEye(), "png/test.png" },
-        { drawFloppy(), "png/save.png" },
-        { drawCog(), "png/run.png" },
+        { drawDisconnect, "disconnect" }, { drawConnect, "connect" }, { drawEye, "test" },
+        { drawFloppy, "save" },           { drawCog, "run" },
     };
 
     bool ok = true;
     QString error;
     for (const auto &png : pngs) {
-        if (!IconFile::writePng(png.picture, dir.filePath(QLatin1String(png.path)), &error)) {
-            std::fprintf(stderr, "orva-drawicons: %s\n", qPrintable(error));
-            ok = false;
+        // The toolkit picks name@2x.png beside name.png on a screen of twice the density.
+        for (const int scale : { 1, 2 }) {
+            const QString path = QStringLiteral("png/%1%2.png")
+                                         .arg(QLatin1String(png.name),
+                                              scale == 1 ? QString() : QStringLiteral("@2x"));
+            if (!IconFile::writePng(png.draw(scale), dir.filePath(path), &error)) {
+                std::fprintf(stderr, "orva-drawicons: %s\n", qPrintable(error));
+                ok = false;
+            }
         }
     }
     if (!IconFile::writeIco(appIcon, dir.filePath(QStringLiteral("ico/app.ico")), &error)) {
