@@ -110,7 +110,7 @@
         <translation>%1 ist mehrfach angegeben</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+48"/>
+        <location filename="../cli/cli.cpp" line="+49"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -145,7 +145,7 @@
         <translation>Befehle:</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+56"/>
         <source>--baud must be 250000 or 500000</source>
         <translation>--baud muss 250000 oder 500000 sein</translation>
     </message>
@@ -160,7 +160,7 @@
         <translation>unbekannter Befehl &quot;%1&quot;</translation>
     </message>
     <message>
-        <location line="-39"/>
+        <location line="-42"/>
         <source>%1 takes no arguments</source>
         <translation>%1 nimmt keine Argumente</translation>
     </message>
@@ -238,7 +238,7 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>--json gibt es nur zu get und set</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+48"/>
         <source>port %1 is given more than once</source>
         <translation>Schnittstelle %1 ist mehrfach angegeben</translation>
     </message>
@@ -283,7 +283,7 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-285"/>
+        <location line="-288"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -293,7 +293,7 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>die gespeicherte Konfiguration ausführen</translation>
     </message>
     <message>
-        <location line="+195"/>
+        <location line="+198"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -511,7 +511,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+170"/>
+        <location filename="../app/orva.cpp" line="+207"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -546,7 +546,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Ausführen</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-102"/>
+        <location filename="../app/orva.cpp" line="-118"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -555,7 +555,7 @@ Please check connection and try again...</source>
 Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+56"/>
         <source>Timeout writing data!</source>
         <translation>Zeitüberschreitung beim Schreiben!</translation>
     </message>
@@ -575,14 +575,14 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Trennen</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+26"/>
         <source>
 Lost the connection to ORVA @ %1: %2!</source>
         <translation>
 Verbindung zu ORVA @ %1 verloren: %2!</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+11"/>
         <source>
 Disconnected from ORVA.</source>
         <translation>
@@ -608,22 +608,22 @@ Verbunden mit ORVA @ %1 (%2 Baud).</translation>
         <translation>ORVA-Befehl &quot;GET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+35"/>
         <source>ORVA-Command &quot;SET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>ORVA-Command &quot;SET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>ORVA-Command &quot;GET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+29"/>
         <source>Version	: %1
 Language	: %2
 Contact	: %3</source>
@@ -642,42 +642,52 @@ Kontakt	: %3</translation>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
+        <location filename="../app/orva.cpp" line="-248"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Every frame sent to ORVA and every reply</source>
         <translation>Jeder an ORVA gesendete Rahmen und jede Antwort</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Serial port</source>
         <translation>Serielle Schnittstelle</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Baud rate</source>
         <translation>Baudrate</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Effect program</source>
         <translation>Effektprogramm</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>LED color order</source>
         <translation>LED-Farbreihenfolge</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Brightness</source>
         <translation>Helligkeit</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Effect speed</source>
         <translation>Effektgeschwindigkeit</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>LEDs per channel</source>
         <translation>LEDs pro Kanal</translation>
     </message>
     <message>
+        <location line="+118"/>
         <source>the device was unplugged or the line was closed</source>
         <translation>das Gerät wurde abgezogen oder die Leitung geschlossen</translation>
     </message>
