@@ -6,7 +6,9 @@
 #include "serialports.h"
 
 // The program itself, started on a display: without any serial port it shows
-// one error box, never its window, and ends with exit code 0 after OK.
+// one error box, never its window, and ends with exit code 0 after OK. With a
+// port it shows its window, having loaded no image-format plugin but the one
+// for its icon.
 class tst_Entry : public QObject
 {
     Q_OBJECT
@@ -15,9 +17,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void noPortsShowsOneBoxAndExitsWithZero();
+    void windowLoadsOnlyTheIconImagePlugin();
 
 private:
     QStringList visibleWindows(const QString &name);
+    QProcessEnvironment displayEnvironment() const;
 
     QString m_program;
     QStringList m_arguments;
@@ -61,12 +65,19 @@ void tst_Entry::cleanupTestCase()
     m_display.waitForFinished();
 }
 
+QProcessEnvironment tst_Entry::displayEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_displayName);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("ORVA_EXTRA_PORTS");
+    return env;
+}
+
 QStringList tst_Entry::visibleWindows(const QString &name)
 {
     QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_displayName);
-    xdotool.setProcessEnvironment(env);
+    xdotool.setProcessEnvironment(displayEnvironment());
     xdotool.start(tool("xdotool"), { "search", "--onlyvisible", "--name", "^" + name + "$" });
     xdotool.waitForFinished();
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -75,10 +86,7 @@ QStringList tst_Entry::visibleWindows(const QString &name)
 void tst_Entry::noPortsShowsOneBoxAndExitsWithZero()
 {
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_displayName);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("ORVA_EXTRA_PORTS");
+    const QProcessEnvironment env = displayEnvironment();
     app.setProcessEnvironment(env);
     app.start(m_program, m_arguments);
     QVERIFY(app.waitForStarted());
@@ -100,6 +108,36 @@ void tst_Entry::noPortsShowsOneBoxAndExitsWithZero()
     QCOMPARE(app.state(), QProcess::NotRunning);
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
+}
+
+void tst_Entry::windowLoadsOnlyTheIconImagePlugin()
+{
+    QProcess app;
+    QProcessEnvironment env = displayEnvironment();
+    env.insert("ORVA_EXTRA_PORTS", "/dev/null"); // listed, not opened
+    app.setProcessEnvironment(env);
+    app.start(m_program, m_arguments);
+    QVERIFY(app.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("ORVA-Setup").isEmpty(), 30000);
+    QTest::qWait(300); // the first paint, which draws the style's own images
+
+    // The ICO plugin reads the window icon; the button images are PNG, which
+    // QtGui reads itself. Any other plugin (TIFF, WebP, MNG, JPEG, ...) would
+    // be loaded for nothing.
+    QFile maps(QString("/proc/%1/maps").arg(app.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList plugins;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf("/imageformats/");
+        const QString plugin = QFileInfo(QString::fromLocal8Bit(line.mid(at))).fileName();
+        if (at >= 0 && !plugins.contains(plugin))
+            plugins.append(plugin);
+    }
+    QVERIFY2(plugins == QStringList{ "libqico.so" }, qPrintable(plugins.join(' ')));
+
+    app.terminate();
+    QVERIFY(app.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(tst_Entry)

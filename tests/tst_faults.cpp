@@ -347,9 +347,10 @@ void tst_Faults::postAction(const QString &action)
     } else {
         QPushButton *target = actionButton(action);
         const QPointF centre = QRectF(target->rect()).center();
+        const QPointF global = target->mapToGlobal(centre.toPoint());
         for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
             QCoreApplication::postEvent(target,
-                                        new QMouseEvent(type, centre, Qt::LeftButton,
+                                        new QMouseEvent(type, centre, global, Qt::LeftButton,
                                                         type == QEvent::MouseButtonPress
                                                                 ? Qt::LeftButton
                                                                 : Qt::NoButton,

@@ -9,6 +9,20 @@
 
 Q_DECLARE_METATYPE(QMargins)
 
+// An image as QtGui's own PNG reader decodes it, from memory: what the
+// program's reading of its PNG files must give.
+static QImage builtInPng(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(file.readAll());
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // The window's form: what the user sees right after start-up.
 class tst_Form : public QObject
 {
@@ -282,8 +296,8 @@ void tst_Form::texts()
 
 void tst_Form::connectIconFollowsCheckState()
 {
-    const QImage disconnected(":/png/png/disconnect.png");
-    const QImage connected(":/png/png/connect.png");
+    const QImage disconnected = builtInPng(":/png/png/disconnect.png");
+    const QImage connected = builtInPng(":/png/png/connect.png");
     QVERIFY(!disconnected.isNull());
     QVERIFY(!connected.isNull());
     QVERIFY(disconnected != connected);
@@ -305,7 +319,7 @@ void tst_Form::connectIconFollowsCheckState()
         { "pushButton_run", ":/png/png/run.png" },
     };
     for (const auto &other : others) {
-        const QImage image(other.image);
+        const QImage image = builtInPng(other.image);
         QCOMPARE(image.size(), QSize(16, 16));
         QVERIFY(image.hasAlphaChannel());
         const QIcon buttonIcon = child<QPushButton>(other.button)->icon();

@@ -14,7 +14,8 @@
 #  - the installed program, started through its symlink on a display of its
 #    own with a virtual device as the port: under a German locale it must
 #    open the translation installed beside it (and nothing from the build
-#    tree), show German text, and give the window all sizes of its icon.
+#    tree), show German text, give the window all sizes of its icon, and
+#    have loaded no image-format plugin but the ICO one.
 # With ORVA_TEST_DPKG_INSTALL=1, as root, the package is also installed with
 # dpkg, the program from /usr/bin is checked the same way, and the package is
 # removed again.
@@ -298,8 +299,8 @@ check "installed orva-cli reads the device in German" grep -q '^eigenständiges 
 
 # Starts PROGRAM under LOCALE, traced; waits for its window and leaves its
 # file openings in $tmp/trace.TAG, the _NET_WM_ICON sizes in
-# $tmp/icons.TAG and a screenshot in $tmp/shot.TAG.png. False when no window
-# came up.
+# $tmp/icons.TAG, the image-format plugins it has loaded in $tmp/plugins.TAG
+# and a screenshot in $tmp/shot.TAG.png. False when no window came up.
 run_program() { # PROGRAM LOCALE TAG
     local program=$1 locale=$2 tag=$3 tracer window pid
     env -u LC_ALL -u LC_MESSAGES -u LC_NUMERIC -u LANGUAGE \
@@ -319,6 +320,7 @@ run_program() { # PROGRAM LOCALE TAG
     import -window "$window" "$tmp/shot.$tag.png"
     # The tracer hands a signal on to nobody: end the program itself.
     pid=$(xdotool getwindowpid "$window")
+    grep -oE '/imageformats/[^/]+$' "/proc/$pid/maps" | sort -u >"$tmp/plugins.$tag"
     kill "$pid"
     wait "$tracer"
     # The window must be gone before the next run looks for one.
@@ -335,6 +337,9 @@ opened() { # TAG PATH: the program opened PATH successfully
 opened_none() { # TAG TEXT: the program opened no path containing TEXT
     ! grep -qF "$2" "$tmp/trace.$1"
 }
+only_ico_plugin() { # TAG: the ICO plugin is the only image-format plugin loaded
+    [ "$(cat "$tmp/plugins.$1")" = /imageformats/libqico.so ] || { cat "$tmp/plugins.$1"; return 1; }
+}
 
 check_program() { # PROGRAM EXPECTED-PROGRAM-DIR TAG-PREFIX
     local program=$1 dir=$2 de=$3-de en=$3-en difference
@@ -345,6 +350,7 @@ check_program() { # PROGRAM EXPECTED-PROGRAM-DIR TAG-PREFIX
     pass "$program shows a window under de_DE"
     check "$de: opened $dir/lng/orva-de.qm" opened "$de" "$dir/lng/orva-de.qm"
     check "$de: opened the ICO image plugin" grep -qE 'openat\(.*/imageformats/libqico\.so"' "$tmp/trace.$de"
+    check "$de: loaded no image plugin but the ICO one" only_ico_plugin "$de"
     check "$de: opened nothing in the build tree" opened_none "$de" "\"$build/"
     check "$de: window icon in all ${#icon_sizes[@]} sizes" \
         test "$(tr '\n' ' ' <"$tmp/icons.$de")" = "${icon_sizes[*]} "
