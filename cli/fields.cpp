@@ -5,6 +5,7 @@
 
 #include "cli.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -15,15 +16,15 @@ namespace OrvaCli {
 namespace {
 
 // Index = program number, in the order of the window's program list, with
-// the window's names.
+// the window's names under the window's context: one translation serves both.
 const char *const programNames[] = {
-    QT_TRANSLATE_NOOP("Cli", "none"),         QT_TRANSLATE_NOOP("Cli", "fixed color"),
-    QT_TRANSLATE_NOOP("Cli", "testpic"),      QT_TRANSLATE_NOOP("Cli", "rainbow fader"),
-    QT_TRANSLATE_NOOP("Cli", "diy fader"),    QT_TRANSLATE_NOOP("Cli", "red wave"),
-    QT_TRANSLATE_NOOP("Cli", "color wave"),   QT_TRANSLATE_NOOP("Cli", "blob"),
-    QT_TRANSLATE_NOOP("Cli", "blob pastell"), QT_TRANSLATE_NOOP("Cli", "glitter white"),
-    QT_TRANSLATE_NOOP("Cli", "glitter dark"), QT_TRANSLATE_NOOP("Cli", "fire"),
-    QT_TRANSLATE_NOOP("Cli", "spark"),
+    QT_TRANSLATE_NOOP("orva", "none"),         QT_TRANSLATE_NOOP("orva", "fixed color"),
+    QT_TRANSLATE_NOOP("orva", "testpic"),      QT_TRANSLATE_NOOP("orva", "rainbow fader"),
+    QT_TRANSLATE_NOOP("orva", "diy fader"),    QT_TRANSLATE_NOOP("orva", "red wave"),
+    QT_TRANSLATE_NOOP("orva", "color wave"),   QT_TRANSLATE_NOOP("orva", "blob"),
+    QT_TRANSLATE_NOOP("orva", "blob pastell"), QT_TRANSLATE_NOOP("orva", "glitter white"),
+    QT_TRANSLATE_NOOP("orva", "glitter dark"), QT_TRANSLATE_NOOP("orva", "fire"),
+    QT_TRANSLATE_NOOP("orva", "spark"),
 };
 const char *const colorOrderNames[] = { "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" };
 
@@ -72,7 +73,7 @@ QStringList namesOf(Field field)
     QStringList names;
     if (field == Field::Program) {
         for (const char *name : programNames)
-            names.append(Cli::tr(name));
+            names.append(translatedProgramName(name));
     } else if (field == Field::ColorOrder) {
         for (const char *name : colorOrderNames)
             names.append(QLatin1String(name));
@@ -221,6 +222,11 @@ QString valueText(const QJsonValue &value)
 }
 
 } // namespace
+
+QString translatedProgramName(const char *name)
+{
+    return QCoreApplication::translate("orva", name);
+}
 
 const char *programName(int number)
 {

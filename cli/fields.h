@@ -31,6 +31,8 @@ using Assignments = QList<Assignment>;
 // The English program name of `number` as the window lists it ("red wave"),
 // or nullptr for a number no program name stands for.
 const char *programName(int number);
+// A program name of programName() as the window shows it, in the user's language.
+QString translatedProgramName(const char *name);
 // "RGB" and so on, or nullptr for a number no colour order name stands for.
 const char *colorOrderName(int number);
 

@@ -62,7 +62,7 @@ QString configText(const Orva::Config &config, int status)
         { label(Cli::tr("standalone program")),
           QStringLiteral("%1 (%2)")
                   .arg(config.program)
-                  .arg(program ? Cli::tr(program) : unknownText()) },
+                  .arg(program ? translatedProgramName(program) : unknownText()) },
         { label(Cli::tr("fixed color")), colorText(config) },
         { label(Cli::tr("led color order")),
           order ? QString::fromLatin1(order)

@@ -4,73 +4,12 @@
 <context>
     <name>Cli</name>
     <message>
-        <location filename="../cli/fields.cpp" line="+20"/>
-        <source>none</source>
-        <translation>keines</translation>
-    </message>
-    <message>
-        <location line="+0"/>
         <location filename="../cli/output.cpp" line="+66"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>testpic</source>
-        <translation>Testbild</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>rainbow fader</source>
-        <translation>Regenbogen-Überblendung</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>diy fader</source>
-        <translation>eigene Überblendung</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>red wave</source>
-        <translation>rote Welle</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>color wave</source>
-        <translation>Farbwelle</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>blob</source>
-        <translation>Klecks</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>blob pastell</source>
-        <translation>Klecks pastell</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>glitter white</source>
-        <translation>Glitzer weiß</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>glitter dark</source>
-        <translation>Glitzer dunkel</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>fire</source>
-        <translation>Feuer</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>spark</source>
-        <translation>Funken</translation>
-    </message>
-    <message>
-        <location line="+108"/>
+        <location filename="../cli/fields.cpp" line="+135"/>
         <source>color must be #RRGGBB or RRGGBB</source>
         <translation>color muss #RRGGBB oder RRGGBB sein</translation>
     </message>
@@ -95,12 +34,12 @@
         <translation>%1 &quot;%2&quot; passt nicht zu %3 %4</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+62"/>
         <source>&quot;%1&quot; is not of the form field=value</source>
         <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
     </message>
     <message>
-        <location line="-87"/>
+        <location line="-92"/>
         <source>unknown field &quot;%1&quot;; the fields are: %2</source>
         <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
     </message>
@@ -421,66 +360,79 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../cli/fields.cpp" line="-157"/>
         <source>none</source>
         <translation>keines</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>testpic</source>
         <translation>Testbild</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>rainbow fader</source>
         <translation>Regenbogen-Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>diy fader</source>
         <translation>eigene Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>red wave</source>
         <translation>rote Welle</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>color wave</source>
         <translation>Farbwelle</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>blob</source>
         <translation>Klecks</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>blob pastell</source>
         <translation>Klecks pastell</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>glitter white</source>
         <translation>Glitzer weiß</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>glitter dark</source>
         <translation>Glitzer dunkel</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+0"/>
         <source>fire</source>
         <translation>Feuer</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../cli/fields.cpp" line="+1"/>
         <source>spark</source>
         <translation>Funken</translation>
     </message>
