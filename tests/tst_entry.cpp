@@ -50,9 +50,12 @@ void tst_Entry::initTestCase()
         m_program = tool("unshare");
     }
 
-    // A display of our own; -displayfd tells which number it took.
-    m_display.start(tool("Xvfb"),
-                    { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
+    // A display of our own; -displayfd tells which number it took. Without
+    // -noreset the server resets whenever its last client leaves, and a
+    // program that connects meanwhile is refused and aborts.
+    m_display.start(
+            tool("Xvfb"),
+            { "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
     QVERIFY(m_display.waitForStarted());
     QVERIFY(m_display.waitForReadyRead(10000));
     m_displayName = ":" + QString::fromLatin1(m_display.readLine()).trimmed();
@@ -88,11 +91,13 @@ void tst_Entry::noPortsShowsOneBoxAndExitsWithZero()
     QProcess app;
     const QProcessEnvironment env = displayEnvironment();
     app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(m_program, m_arguments);
     QVERIFY(app.waitForStarted());
 
     QStringList windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = visibleWindows("ORVA-Setup")).isEmpty(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!(windows = visibleWindows("ORVA-Setup")).isEmpty(),
+                              app.readAll().constData(), 30000);
     QTest::qWait(300); // a main window shown by mistake would be up by now
     windows = visibleWindows("ORVA-Setup");
     QCOMPARE(windows.size(), 1); // the box, titled like the program
@@ -116,10 +121,12 @@ void tst_Entry::windowLoadsOnlyTheIconImagePlugin()
     QProcessEnvironment env = displayEnvironment();
     env.insert("ORVA_EXTRA_PORTS", "/dev/null"); // listed, not opened
     app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(m_program, m_arguments);
     QVERIFY(app.waitForStarted());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("ORVA-Setup").isEmpty(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindows("ORVA-Setup").isEmpty(), app.readAll().constData(),
+                              30000);
     QTest::qWait(300); // the first paint, which draws the style's own images
 
     // The ICO plugin reads the window icon; the button images are PNG, which

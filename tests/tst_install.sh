@@ -268,7 +268,9 @@ fi
 # ------------------------------------------------------------ the running program
 
 # A display of our own; -displayfd tells which number it took once it is up.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$tmp/display" >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client leaves refuses the
+# next program for a moment.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$tmp/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$tmp/display" ] && break

@@ -19,7 +19,7 @@ trap 'kill $sim $xvfb 2>/dev/null' EXIT
 
 display() { # dpi
     [ -n "$xvfb" ] && kill $xvfb && wait $xvfb 2>/dev/null
-    Xvfb :93 -nolisten tcp -dpi "$1" -screen 0 1600x1200x24 &>/dev/null &
+    Xvfb :93 -noreset -nolisten tcp -dpi "$1" -screen 0 1600x1200x24 &>/dev/null &
     xvfb=$!
     export DISPLAY=:93
     for _ in $(seq 50); do [ -e "$link" ] && xdpyinfo &>/dev/null && break; sleep 0.1; done
