@@ -92,7 +92,7 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
     }
     for (const SerialPortEntry &port : ports) {
         comboBox_port->addItem(port.name, port.systemLocation);
-        if (port.manufacturer == QLatin1String("FTDI"))
+        if (isPreferredPort(port))
             comboBox_port->setCurrentText(port.name);
     }
     comboBox_port->model()->sort(0, Qt::AscendingOrder);

@@ -97,13 +97,12 @@ QByteArray configJson(const Orva::Config &config, int status, const QString &por
 
 QString portsText(const SerialPortList &ports)
 {
-    const QString ftdi = QStringLiteral("FTDI");
     QList<QStringList> rows;
     bool marked = false;
     for (const SerialPortEntry &port : ports) {
-        const bool isFtdi = port.manufacturer == ftdi;
-        marked = marked || isFtdi;
-        rows.append({ isFtdi ? QStringLiteral("*") : QStringLiteral(" "), port.name,
+        const bool preferred = isPreferredPort(port);
+        marked = marked || preferred;
+        rows.append({ preferred ? QStringLiteral("*") : QStringLiteral(" "), port.name,
                       port.systemLocation, port.manufacturer });
     }
     QString text = columns(rows, QStringLiteral("  "));

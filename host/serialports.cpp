@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+#include <iterator>
+
 SerialPortList extraSerialPorts(const QString &paths)
 {
     SerialPortList ports;
@@ -25,13 +28,15 @@ SerialPortList availableSerialPorts()
     return ports + extraSerialPorts(qEnvironmentVariable("ORVA_EXTRA_PORTS"));
 }
 
+bool isPreferredPort(const SerialPortEntry &port)
+{
+    return port.manufacturer == QLatin1String("FTDI");
+}
+
 SerialPortList preferredPorts(const SerialPortList &ports)
 {
     SerialPortList preferred;
-    for (const SerialPortEntry &port : ports) {
-        if (port.manufacturer == QLatin1String("FTDI"))
-            preferred.append(port);
-    }
+    std::copy_if(ports.cbegin(), ports.cend(), std::back_inserter(preferred), isPreferredPort);
     return preferred;
 }
 

@@ -27,8 +27,11 @@ SerialPortList extraSerialPorts(const QString &paths);
 // ORVA_EXTRA_PORTS (pseudo-terminals and serial bridges the system does not list).
 SerialPortList availableSerialPorts();
 
-// The ports of FTDI adapters (manufacturer exactly "FTDI"), the ones the
-// window preselects, in the order of `ports`.
+// Whether `port` is an FTDI adapter (manufacturer exactly "FTDI"), the kind
+// of port the window preselects.
+bool isPreferredPort(const SerialPortEntry &port);
+
+// The preferred ports of `ports`, in their order.
 SerialPortList preferredPorts(const SerialPortList &ports);
 
 // The device file behind `port`, a port's name ("ttyUSB0") or path: the
