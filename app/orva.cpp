@@ -266,12 +266,7 @@ void orva::on_pushButton_connect_clicked(bool checked)
             port, &QSerialPort::errorOccurred, port,
             [this, port](QSerialPort::SerialPortError error) { closeFailedPort(port, error); },
             Qt::QueuedConnection);
-    serialPort->clear(QSerialPort::AllDirections);
-    serialPort->setBaudRate(comboBox_speed->currentText().toInt(), QSerialPort::AllDirections);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    Orva::setUpPort(*serialPort, comboBox_speed->currentText().toInt());
     const qint32 baudRate = serialPort->baudRate(QSerialPort::AllDirections);
 
     log(tr("\nConnected to ORVA @ %1 with %2 baud.").arg(location).arg(baudRate));

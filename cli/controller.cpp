@@ -29,15 +29,7 @@ void Controller::error(const QString &message)
 int Controller::open()
 {
     m_port.setPortName(m_link.port);
-    bool ok = m_port.open(QIODevice::ReadWrite);
-    if (ok) {
-        m_port.clear(QSerialPort::AllDirections);
-        ok = m_port.setBaudRate(m_link.baudRate, QSerialPort::AllDirections)
-                && m_port.setDataBits(QSerialPort::Data8) && m_port.setParity(QSerialPort::NoParity)
-                && m_port.setStopBits(QSerialPort::OneStop)
-                && m_port.setFlowControl(QSerialPort::NoFlowControl);
-    }
-    if (ok)
+    if (m_port.open(QIODevice::ReadWrite) && Orva::setUpPort(m_port, m_link.baudRate))
         return Success;
     error(Cli::tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));
     const QString hint = openFailureHint(location(), m_port.error());

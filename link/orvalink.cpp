@@ -8,6 +8,17 @@
 
 namespace Orva {
 
+bool setUpPort(QSerialPort &port, qint32 baudRate)
+{
+    port.clear(QSerialPort::AllDirections);
+    bool ok = port.setBaudRate(baudRate, QSerialPort::AllDirections);
+    ok = port.setDataBits(QSerialPort::Data8) && ok;
+    ok = port.setParity(QSerialPort::NoParity) && ok;
+    ok = port.setStopBits(QSerialPort::OneStop) && ok;
+    ok = port.setFlowControl(QSerialPort::NoFlowControl) && ok;
+    return ok;
+}
+
 ExchangeResult exchange(QSerialPort &port, const QByteArray &frame, QByteArray *reply,
                         const std::function<void()> &afterWrite)
 {

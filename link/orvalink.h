@@ -5,6 +5,7 @@
 #define ORVALINK_H
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -19,6 +20,12 @@ constexpr int quietMs = 100;
 // A device that never falls quiet must not hold its caller for ever.
 constexpr int maxReplyMs = 1000;
 constexpr int maxReplyBytes = 64 * 1024;
+
+// Readies a freshly opened port for ORVA: pending input and output dropped,
+// `baudRate` both ways, 8 data bits, no parity, one stop bit, no flow
+// control. Every setting is tried; false when the port refused one (its
+// errorString() tells why).
+bool setUpPort(QSerialPort &port, qint32 baudRate);
 
 enum class ExchangeResult { Replied, WriteTimeout, ReadTimeout };
 

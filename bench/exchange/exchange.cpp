@@ -53,12 +53,7 @@ bool openLikeTheWindow(QSerialPort *port)
 {
     if (!port->open(QIODevice::ReadWrite))
         return false;
-    port->clear(QSerialPort::AllDirections);
-    port->setBaudRate(500000, QSerialPort::AllDirections);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
+    Orva::setUpPort(*port, 500000);
     return true;
 }
 
