@@ -15,6 +15,7 @@
 #include <QSerialPort>
 #include <QtPlugin>
 
+#include "exchangetext.h"
 #include "logitemdelegate.h"
 #include "orvalink.h"
 #include "translation.h"
@@ -24,7 +25,7 @@ Q_IMPORT_PLUGIN(PngReaderPlugin)
 namespace {
 
 const char *const appName = "ORVA-Setup";
-const char *const appVersion = "1.0";
+const char *const appVersion = ORVA_VERSION;
 const char *const authorship = "(C) 2026 The ORVA-Setup contributors";
 
 QString title()
@@ -140,15 +141,9 @@ bool orva::sendCMD(int cmd)
     // user's actions that come in there wait until the exchange has ended.
     const auto result = Orva::exchange(*serialPort, ioBuffer, &ioBuffer,
                                        [] { QCoreApplication::processEvents(); });
-    switch (result) {
-    case Orva::ExchangeResult::WriteTimeout:
-        log(tr("Timeout writing data!"));
+    if (result != Orva::ExchangeResult::Replied) {
+        log(Orva::exchangeFailureText(result));
         return false;
-    case Orva::ExchangeResult::ReadTimeout:
-        log(tr("Timeout reading data!"));
-        return false;
-    case Orva::ExchangeResult::Replied:
-        break;
     }
     log(QStringLiteral("< %1").arg(toFormatedHex(ioBuffer)));
     if (cmd == Orva::GET_CFG)
@@ -176,9 +171,7 @@ void orva::applyConfigReply()
 {
     Orva::Config config;
     if (!Orva::decodeConfigReply(ioBuffer, &config)) {
-        log(tr("Configuration reply incomplete: %1 of %2 bytes received.")
-                    .arg(ioBuffer.size())
-                    .arg(Orva::configReplySize));
+        log(Orva::incompleteReplyText(ioBuffer.size()));
         return;
     }
     m_deviceConfig = config;

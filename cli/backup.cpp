@@ -12,6 +12,8 @@
 
 #include <utility>
 
+using namespace Orva;
+
 namespace OrvaCli {
 
 namespace {

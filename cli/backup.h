@@ -4,7 +4,7 @@
 #ifndef ORVACLI_BACKUP_H
 #define ORVACLI_BACKUP_H
 
-#include "fields.h"
+#include "assignments.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +18,7 @@ struct BackupEntry
 {
     int line = 1;
     QString port;
-    Assignments assignments;
+    Orva::Assignments assignments;
 };
 
 // How messages name the file: "-" is "standard input".

@@ -7,21 +7,15 @@
 #include "output.h"
 #include "versiontext.h"
 
-#include <QThread>
-
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <utility>
 
+using namespace Orva;
 using namespace OrvaCli;
 
 namespace {
-
-void printOut(const QByteArray &bytes)
-{
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    fflush(stdout);
-}
 
 void printLine(const QString &line)
 {
@@ -82,7 +76,30 @@ QString Cli::description() const
     return text + '\n'
             + tr("Exit status: 0 success, 1 the device did not answer properly,\n"
                  "2 usage or value error, 3 the port could not be opened;\n"
-                 "with several ports the highest of theirs.");
+                 "with several ports the highest of theirs; 4 standard output\n"
+                 "could not be written.");
+}
+
+// A backup that goes to a full disk or a closed pipe must not pass for one
+// that was written.
+void Cli::printOut(const QByteArray &bytes)
+{
+    const bool written
+            = fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
+            && fflush(stdout) == 0;
+    if (!written && m_outputError.isEmpty())
+        m_outputError = QString::fromLocal8Bit(strerror(errno));
+}
+
+int Cli::checkOutput(int exitCode)
+{
+    if (m_outputError.isEmpty() && (fflush(stdout) != 0 || ferror(stdout)))
+        m_outputError = QString::fromLocal8Bit(strerror(errno));
+    if (m_outputError.isEmpty())
+        return exitCode;
+    printLine(QLatin1String("orva-cli: ")
+              + tr("cannot write standard output: %1").arg(m_outputError));
+    return OutputError;
 }
 
 int Cli::usageError(const QString &message)
@@ -113,10 +130,19 @@ bool Cli::takesNothing(const QStringList &arguments)
 
 int Cli::exec(const QStringList &arguments)
 {
+    return checkOutput(run(arguments));
+}
+
+int Cli::run(const QStringList &arguments)
+{
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        printOut(m_parser.helpText().toLocal8Bit());
+        return Success;
+    }
     // process() knows how to show --help-all with the toolkit's own options.
-    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all")))
+    if (m_parser.isSet(QStringLiteral("help-all")))
         m_parser.process(arguments);
     if (m_parser.isSet(QStringLiteral("version"))) {
         printOut(Orva::versionText().toLocal8Bit() + '\n');
@@ -147,15 +173,9 @@ bool Cli::portsGiven() const
 int Cli::choosePorts(const QStringList &ports)
 {
     m_systemPorts = availableSerialPorts();
-    QStringList chosen;
     for (const QString &port : ports) {
-        if (port.isEmpty())
-            continue;
-        const QString location = systemLocationOf(port, m_systemPorts);
-        if (chosen.contains(location))
-            return usageError(tr("port %1 is given more than once").arg(location));
-        chosen.append(location);
-        m_links.append({ port, location });
+        if (!port.isEmpty())
+            addController(systemLocationOf(port, m_systemPorts), true);
     }
     if (m_parser.isSet(m_allPortsOption)) {
         const SerialPortList adapters = preferredPorts(m_systemPorts);
@@ -163,51 +183,53 @@ int Cli::choosePorts(const QStringList &ports)
             printLine(QLatin1String("orva-cli: ") + tr("--all-ports: no FTDI adapter found"));
             return PortError;
         }
-        for (const SerialPortEntry &adapter : adapters) {
-            if (!chosen.contains(adapter.systemLocation))
-                m_links.append({ adapter.systemLocation, adapter.systemLocation });
-        }
+        for (const SerialPortEntry &adapter : adapters)
+            addController(adapter.systemLocation, false);
     }
-    if (m_links.isEmpty())
+    if (m_controllers.isEmpty())
         return usageError(tr("%1 needs --port or --all-ports").arg(m_command));
-    for (Link &link : m_links) {
-        link.baudRate = m_baudRate;
-        link.verbose = m_parser.isSet(m_verboseOption);
-        link.named = m_links.size() > 1;
+    for (ControllerSettings &controller : m_controllers) {
+        controller.baudRate = m_baudRate;
+        controller.verbose = m_parser.isSet(m_verboseOption);
+        controller.named = m_controllers.size() > 1;
     }
     return Success;
 }
 
-int Cli::onEachController(const Task &task)
+// A link and its target, or a by-id name and the tty it stands for, are one
+// controller: two threads on one line would only fail each other.
+void Cli::addController(const QString &location, bool named)
 {
-    const int count = m_links.size();
-    std::vector<Report> reports(static_cast<size_t>(count));
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 0; i < count; ++i) {
-        const Link link = m_links[i];
-        Report *report = &reports[size_t(i)];
-        // The port is made, used and destroyed in its worker thread, whose
-        // blocking calls then wait for this one controller.
-        workers.emplace_back(QThread::create([link, report, task, i] {
-            Controller controller(link, report);
-            report->exitCode = controller.open();
-            if (report->exitCode == Success)
-                report->exitCode = task(controller, i);
-        }));
-        workers.back()->start();
+    const QString device = canonicalLocation(location);
+    for (const ControllerSettings &earlier : std::as_const(m_controllers)) {
+        if (canonicalLocation(earlier.location) != device)
+            continue;
+        // --all-ports finding a port that was also given is no news.
+        if (named || earlier.location != location)
+            printLine(QLatin1String("orva-cli: ")
+                      + tr("%1 is the same port as %2; using it once")
+                                .arg(location, earlier.location));
+        return;
     }
+    ControllerSettings controller;
+    controller.port = location;
+    controller.location = location;
+    m_controllers.append(controller);
+}
 
+int Cli::onEachController(const ControllerTask &task)
+{
     int exitCode = Success;
     QStringList failures;
-    for (int i = 0; i < count; ++i) {
-        workers[size_t(i)]->wait();
-        const Report &report = reports[size_t(i)];
-        print(report, m_links[i]);
+    runOnEachController(m_controllers, task, [&](int index, const Report &report) {
+        const ControllerSettings &controller = m_controllers[index];
+        print(report, controller);
         exitCode = qMax(exitCode, report.exitCode);
         if (report.exitCode != Success)
             failures.append(
-                    QStringLiteral("%1 (%2)").arg(m_links[i].location).arg(report.exitCode));
-    }
+                    QStringLiteral("%1 (%2)").arg(controller.location).arg(report.exitCode));
+    });
+    const int count = m_controllers.size();
     if (count > 1) {
         printLine(QLatin1String("orva-cli: ")
                   + (failures.isEmpty() ? tr("all %1 controllers succeeded").arg(count)
@@ -221,10 +243,11 @@ int Cli::onEachController(const Task &task)
 
 // Text gets a header line for each controller; JSON Lines name the port in
 // every object.
-void Cli::print(const Report &report, const Link &link)
+void Cli::print(const Report &report, const ControllerSettings &controller)
 {
-    if (link.named && !report.out.isEmpty() && !m_parser.isSet(m_jsonOption)) {
-        printOut((m_printedGroup ? "\n==> " : "==> ") + link.location.toLocal8Bit() + " <==\n");
+    if (controller.named && !report.out.isEmpty() && !m_parser.isSet(m_jsonOption)) {
+        printOut((m_printedGroup ? "\n==> " : "==> ") + controller.location.toLocal8Bit()
+                 + " <==\n");
         m_printedGroup = true;
     }
     printOut(report.out);
@@ -279,7 +302,7 @@ int Cli::set(const QStringList &arguments)
             return usageError(error);
         if (const int code = choosePorts(m_parser.values(m_portOption)))
             return code;
-        perPort.assign(size_t(m_links.size()), assignments);
+        perPort.assign(size_t(m_controllers.size()), assignments);
     }
     return onEachController([perPort](Controller &controller, int index) {
         Orva::Config config;
@@ -312,22 +335,25 @@ int Cli::backupPerPort(const QString &fileName, std::vector<Assignments> *perPor
     if (const int code = choosePorts(ports))
         return code;
 
-    for (const Link &link : std::as_const(m_links)) {
+    for (const ControllerSettings &controller : std::as_const(m_controllers)) {
         if (entries.size() == 1) {
             perPort->push_back(entries.first().assignments);
             continue;
         }
+        // A line may name the controller by another path than the one chosen.
+        const QString device = canonicalLocation(controller.location);
         const BackupEntry *match = nullptr;
         for (const BackupEntry &entry : std::as_const(entries)) {
-            if (systemLocationOf(entry.port, m_systemPorts) != link.location)
+            if (canonicalLocation(systemLocationOf(entry.port, m_systemPorts)) != device)
                 continue;
             if (match)
                 return usageError(tr("%1 holds more than one configuration for %2")
-                                          .arg(source, link.location));
+                                          .arg(source, controller.location));
             match = &entry;
         }
         if (!match)
-            return usageError(tr("%1 holds no configuration for %2").arg(source, link.location));
+            return usageError(
+                    tr("%1 holds no configuration for %2").arg(source, controller.location));
         perPort->push_back(match->assignments);
     }
     return Success;

@@ -4,8 +4,8 @@
 #ifndef ORVACLI_CLI_H
 #define ORVACLI_CLI_H
 
+#include "assignments.h"
 #include "controller.h"
-#include "fields.h"
 #include "serialports.h"
 
 #include <QCommandLineOption>
@@ -14,7 +14,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 // orva-cli's command line: the options, the table of commands and one
@@ -25,6 +24,10 @@ class Cli
     Q_DECLARE_TR_FUNCTIONS(Cli)
 
 public:
+    // Beside the controllers' exit codes: standard output could not be
+    // written (full disk, closed pipe, I/O error).
+    static constexpr int OutputError = 4;
+
     Cli();
 
     // Parses `arguments` (the program first), runs the command and returns
@@ -32,6 +35,8 @@ public:
     int exec(const QStringList &arguments);
 
 private:
+    int run(const QStringList &arguments);
+
     using Handler = int (Cli::*)(const QStringList &arguments);
     struct Command
     {
@@ -50,19 +55,23 @@ private:
     // save and run: one command without a record to every controller.
     int sendToEach(const QStringList &arguments, int cmd);
 
-    // What a command does on one controller, in that controller's thread;
-    // `index` is the controller's place in the order given.
-    using Task = std::function<int(OrvaCli::Controller &controller, int index)>;
     // Runs `task` on every chosen controller at once, prints what each
     // reported in the order given and returns the highest exit status.
-    int onEachController(const Task &task);
-    void print(const OrvaCli::Report &report, const OrvaCli::Link &link);
+    int onEachController(const Orva::ControllerTask &task);
+    void print(const Orva::Report &report, const Orva::ControllerSettings &controller);
 
-    // Fills m_links with `ports` and, with --all-ports, the FTDI adapters.
+    // Fills m_controllers with `ports` and, with --all-ports, the FTDI
+    // adapters; a controller named twice is taken once.
     int choosePorts(const QStringList &ports);
+    // `named`: given with --port or in a backup, not found by --all-ports.
+    void addController(const QString &location, bool named);
     bool portsGiven() const;
     // The assignments of a backup file for each chosen port, in their order.
-    int backupPerPort(const QString &fileName, std::vector<OrvaCli::Assignments> *perPort);
+    int backupPerPort(const QString &fileName, std::vector<Orva::Assignments> *perPort);
+
+    // Standard output, with failures remembered for the exit status.
+    void printOut(const QByteArray &bytes);
+    int checkOutput(int exitCode);
 
     QString description() const;
     // Each prints the usage error itself.
@@ -79,8 +88,9 @@ private:
     QCommandLineOption m_verboseOption;
     qint32 m_baudRate = 500000;
     SerialPortList m_systemPorts;
-    QList<OrvaCli::Link> m_links;
+    QList<Orva::ControllerSettings> m_controllers;
     bool m_printedGroup = false;
+    QString m_outputError; // why standard output failed first
 };
 
 #endif // ORVACLI_CLI_H

@@ -4,24 +4,17 @@
 #include "output.h"
 
 #include "cli.h"
-#include "fields.h"
+#include "assignments.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
+using namespace Orva;
+
 namespace OrvaCli {
 
 namespace {
-
-QString colorText(const Orva::Config &config)
-{
-    return QStringLiteral("#%1%2%3")
-            .arg(config.red & 0xFF, 2, 16, QLatin1Char('0'))
-            .arg(config.green & 0xFF, 2, 16, QLatin1Char('0'))
-            .arg(config.blue & 0xFF, 2, 16, QLatin1Char('0'))
-            .toUpper();
-}
 
 QString unknownText()
 {
@@ -73,26 +66,6 @@ QString configText(const Orva::Config &config, int status)
         { label(Cli::tr("reply status")), Orva::hexText(QByteArray(1, char(status))) },
     };
     return columns(rows, QStringLiteral(" "));
-}
-
-QByteArray configJson(const Orva::Config &config, int status, const QString &port)
-{
-    const auto nameOrNull = [](const char *name) {
-        return name ? QJsonValue(QLatin1String(name)) : QJsonValue(QJsonValue::Null);
-    };
-    const QJsonObject object = {
-        { QStringLiteral("program"), config.program },
-        { QStringLiteral("programName"), nameOrNull(programName(config.program)) },
-        { QStringLiteral("color"), colorText(config) },
-        { QStringLiteral("colorOrder"), config.colorOrder },
-        { QStringLiteral("colorOrderName"), nameOrNull(colorOrderName(config.colorOrder)) },
-        { QStringLiteral("brightness"), config.brightness },
-        { QStringLiteral("speed"), config.speed },
-        { QStringLiteral("leds"), config.leds },
-        { QStringLiteral("status"), status },
-        { QStringLiteral("port"), port },
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 QString portsText(const SerialPortList &ports)

@@ -17,10 +17,6 @@ namespace OrvaCli {
 // labels and program names in the user's language.
 QString configText(const Orva::Config &config, int status);
 
-// One line of compact JSON with the field names of set, English names as
-// extra keys, the status byte and the port; see orva-cli(1).
-QByteArray configJson(const Orva::Config &config, int status, const QString &port);
-
 // One line per port: name, system location, manufacturer, aligned in
 // columns; FTDI adapters are marked with "*" and explained below the list.
 QString portsText(const SerialPortList &ports);

@@ -49,6 +49,12 @@ QString systemLocationOf(const QString &port, const SerialPortList &ports)
     return port;
 }
 
+QString canonicalLocation(const QString &location)
+{
+    const QString canonical = QFileInfo(location).canonicalFilePath();
+    return canonical.isEmpty() ? location : canonical;
+}
+
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
                         bool accessible, const QString &group)
 {

@@ -39,6 +39,11 @@ SerialPortList preferredPorts(const SerialPortList &ports);
 // `port` itself.
 QString systemLocationOf(const QString &port, const SerialPortList &ports);
 
+// The device file that `location` finally stands for, links resolved, so
+// that /dev/serial/by-id/... and /dev/ttyUSB0 compare equal; `location`
+// itself when there is no such file.
+QString canonicalLocation(const QString &location);
+
 // A second log line for a port at `location` that did not open, telling the
 // user what to do about the commonest causes; empty when there is nothing to
 // add. `accessible` says whether this user may read and write the device

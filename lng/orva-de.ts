@@ -4,52 +4,12 @@
 <context>
     <name>Cli</name>
     <message>
-        <location filename="../cli/output.cpp" line="+66"/>
+        <location filename="../cli/output.cpp" line="+59"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
-        <location filename="../cli/fields.cpp" line="+135"/>
-        <source>color must be #RRGGBB or RRGGBB</source>
-        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>%1 must be one of: %2</source>
-        <translation>%1 muss einer dieser Namen sein: %2</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>%1 must be %2 to %3 or one of: %4</source>
-        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>%1 must be %2 to %3</source>
-        <translation>%1 muss %2 bis %3 sein</translation>
-    </message>
-    <message>
-        <location line="+40"/>
-        <source>%1 &quot;%2&quot; does not match %3 %4</source>
-        <translation>%1 &quot;%2&quot; passt nicht zu %3 %4</translation>
-    </message>
-    <message>
-        <location line="+62"/>
-        <source>&quot;%1&quot; is not of the form field=value</source>
-        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
-    </message>
-    <message>
-        <location line="-92"/>
-        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
-        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
-    </message>
-    <message>
-        <location line="+23"/>
-        <source>%1 is given more than once</source>
-        <translation>%1 ist mehrfach angegeben</translation>
-    </message>
-    <message>
-        <location filename="../cli/cli.cpp" line="+49"/>
+        <location filename="../cli/cli.cpp" line="+43"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -84,7 +44,23 @@
         <translation>Befehle:</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+10"/>
+        <source>Exit status: 0 success, 1 the device did not answer properly,
+2 usage or value error, 3 the port could not be opened;
+with several ports the highest of theirs; 4 standard output
+could not be written.</source>
+        <translation>Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
+2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen;
+bei mehreren Schnittstellen der höchste davon; 4 die Standardausgabe
+ließ sich nicht schreiben.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>cannot write standard output: %1</source>
+        <translation>Standardausgabe nicht schreibbar: %1</translation>
+    </message>
+    <message>
+        <location line="+54"/>
         <source>--baud must be 250000 or 500000</source>
         <translation>--baud muss 250000 oder 500000 sein</translation>
     </message>
@@ -99,12 +75,12 @@
         <translation>unbekannter Befehl &quot;%1&quot;</translation>
     </message>
     <message>
-        <location line="-42"/>
+        <location line="-51"/>
         <source>%1 takes no arguments</source>
         <translation>%1 nimmt keine Argumente</translation>
     </message>
     <message>
-        <location filename="../cli/backup.cpp" line="+49"/>
+        <location filename="../cli/backup.cpp" line="+51"/>
         <source>not an object</source>
         <translation>kein Objekt</translation>
     </message>
@@ -124,7 +100,7 @@
         <translation>%1 lässt sich nicht lesen: %2</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="-62"/>
+        <location filename="../cli/cli.cpp" line="-85"/>
         <source>list the serial ports</source>
         <translation>serielle Schnittstellen auflisten</translation>
     </message>
@@ -163,36 +139,22 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>Liest und ändert die Konfiguration von ORVA-LED-Controllern.</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <source>Exit status: 0 success, 1 the device did not answer properly,
-2 usage or value error, 3 the port could not be opened;
-with several ports the highest of theirs.</source>
-        <translation>Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
-2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen;
-bei mehreren Schnittstellen der höchste von ihnen.</translation>
-    </message>
-    <message>
-        <location line="+25"/>
+        <location line="+59"/>
         <source>--json goes with get and set only</source>
         <translation>--json gibt es nur zu get und set</translation>
     </message>
     <message>
-        <location line="+48"/>
-        <source>port %1 is given more than once</source>
-        <translation>Schnittstelle %1 ist mehrfach angegeben</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="+58"/>
         <source>--all-ports: no FTDI adapter found</source>
         <translation>--all-ports: kein FTDI-Adapter gefunden</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+7"/>
         <source>%1 needs --port or --all-ports</source>
         <translation>%1 braucht --port oder --all-ports</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+44"/>
         <source>all %1 controllers succeeded</source>
         <translation>alle %1 Controller erfolgreich</translation>
     </message>
@@ -207,22 +169,22 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>Standardeingabe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+94"/>
+        <location filename="../cli/cli.cpp" line="+95"/>
         <source>no port; name it with --port</source>
         <translation>keine Schnittstelle; mit --port angeben</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+19"/>
         <source>%1 holds more than one configuration for %2</source>
         <translation>%1 enthält mehr als eine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>%1 holds no configuration for %2</source>
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-288"/>
+        <location line="-319"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -232,7 +194,12 @@ bei mehreren Schnittstellen der höchste von ihnen.</translation>
         <translation>die gespeicherte Konfiguration ausführen</translation>
     </message>
     <message>
-        <location line="+198"/>
+        <location line="+173"/>
+        <source>%1 is the same port as %2; using it once</source>
+        <translation>%1 ist dieselbe Schnittstelle wie %2; sie wird einmal verwendet</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -286,12 +253,15 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Antwortstatus</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+17"/>
         <source>* FTDI adapter (ORVA-Setup preselects such a port)</source>
         <translation>* FTDI-Adapter (ORVA-Setup wählt eine solche Schnittstelle vor)</translation>
     </message>
+</context>
+<context>
+    <name>Controller</name>
     <message>
-        <location filename="../cli/controller.cpp" line="+42"/>
+        <location filename="../controller/controller.cpp" line="+40"/>
         <source>Could not connect to ORVA @ %1: %2!</source>
         <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
@@ -301,24 +271,52 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source>Timeout writing data!</source>
-        <translation>Zeitüberschreitung beim Schreiben!</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Timeout reading data!</source>
-        <translation>Zeitüberschreitung beim Lesen!</translation>
-    </message>
-    <message>
-        <location line="+13"/>
+        <location line="+25"/>
         <source>the reply to %1 was %2 instead of 00</source>
         <translation>die Antwort auf %1 war %2 statt 00</translation>
     </message>
+</context>
+<context>
+    <name>Vocabulary</name>
     <message>
-        <location line="+17"/>
-        <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
-        <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
+        <location filename="../controller/assignments.cpp" line="+114"/>
+        <source>color must be #RRGGBB or RRGGBB</source>
+        <translation>color muss #RRGGBB oder RRGGBB sein</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 must be one of: %2</source>
+        <translation>%1 muss einer dieser Namen sein: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 must be %2 to %3 or one of: %4</source>
+        <translation>%1 muss %2 bis %3 oder einer dieser Namen sein: %4</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 must be %2 to %3</source>
+        <translation>%1 muss %2 bis %3 sein</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>unknown field &quot;%1&quot;; the fields are: %2</source>
+        <translation>unbekanntes Feld &quot;%1&quot;; die Felder sind: %2</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>%1 is given more than once</source>
+        <translation>%1 ist mehrfach angegeben</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 &quot;%2&quot; does not match %3 %4</source>
+        <translation>%1 &quot;%2&quot; passt nicht zu %3 %4</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>&quot;%1&quot; is not of the form field=value</source>
+        <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
     </message>
 </context>
 <context>
@@ -360,79 +358,79 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../cli/fields.cpp" line="-157"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+29"/>
         <source>none</source>
         <translation>keines</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+0"/>
         <source>fixed color</source>
         <translation>feste Farbe</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+1"/>
         <source>testpic</source>
         <translation>Testbild</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+0"/>
         <source>rainbow fader</source>
         <translation>Regenbogen-Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+1"/>
         <source>diy fader</source>
         <translation>eigene Überblendung</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+0"/>
         <source>red wave</source>
         <translation>rote Welle</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+1"/>
         <source>color wave</source>
         <translation>Farbwelle</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+0"/>
         <source>blob</source>
         <translation>Klecks</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+1"/>
         <source>blob pastell</source>
         <translation>Klecks pastell</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+0"/>
         <source>glitter white</source>
         <translation>Glitzer weiß</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+1"/>
         <source>glitter dark</source>
         <translation>Glitzer dunkel</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+0"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+0"/>
         <source>fire</source>
         <translation>Feuer</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../cli/fields.cpp" line="+1"/>
+        <location filename="../protocol/orvaprotocol.cpp" line="+1"/>
         <source>spark</source>
         <translation>Funken</translation>
     </message>
@@ -463,7 +461,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+207"/>
+        <location filename="../app/orva.cpp" line="+200"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -498,7 +496,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Ausführen</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-118"/>
+        <location filename="../app/orva.cpp" line="-110"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -507,22 +505,22 @@ Please check connection and try again...</source>
 Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location filename="../link/exchangetext.cpp" line="+18"/>
         <source>Timeout writing data!</source>
         <translation>Zeitüberschreitung beim Schreiben!</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>Timeout reading data!</source>
         <translation>Zeitüberschreitung beim Lesen!</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+9"/>
         <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location filename="../app/orva.cpp" line="+110"/>
         <source>Disconnect</source>
         <translation>Trennen</translation>
     </message>
@@ -548,7 +546,7 @@ Could not connect to ORVA @ %1: %2!</source>
 Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+18"/>
         <source>
 Connected to ORVA @ %1 with %2 baud.</source>
         <translation>
@@ -584,7 +582,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+55"/>
+        <location filename="../host/serialports.cpp" line="+66"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
@@ -594,7 +592,7 @@ Kontakt	: %3</translation>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-248"/>
+        <location filename="../app/orva.cpp" line="-235"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>
@@ -639,7 +637,7 @@ Kontakt	: %3</translation>
         <translation>LEDs pro Kanal</translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+110"/>
         <source>the device was unplugged or the line was closed</source>
         <translation>das Gerät wurde abgezogen oder die Leitung geschlossen</translation>
     </message>

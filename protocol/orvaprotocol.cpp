@@ -25,6 +25,28 @@ const char *commandName(int cmd)
     return "";
 }
 
+const char *const programNames[programCount] = {
+    QT_TRANSLATE_NOOP("orva", "none"),         QT_TRANSLATE_NOOP("orva", "fixed color"),
+    QT_TRANSLATE_NOOP("orva", "testpic"),      QT_TRANSLATE_NOOP("orva", "rainbow fader"),
+    QT_TRANSLATE_NOOP("orva", "diy fader"),    QT_TRANSLATE_NOOP("orva", "red wave"),
+    QT_TRANSLATE_NOOP("orva", "color wave"),   QT_TRANSLATE_NOOP("orva", "blob"),
+    QT_TRANSLATE_NOOP("orva", "blob pastell"), QT_TRANSLATE_NOOP("orva", "glitter white"),
+    QT_TRANSLATE_NOOP("orva", "glitter dark"), QT_TRANSLATE_NOOP("orva", "fire"),
+    QT_TRANSLATE_NOOP("orva", "spark"),
+};
+
+const char *const colorOrderNames[colorOrderCount] = { "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" };
+
+const char *programName(int number)
+{
+    return number >= 0 && number < programCount ? programNames[number] : nullptr;
+}
+
+const char *colorOrderName(int number)
+{
+    return number >= 0 && number < colorOrderCount ? colorOrderNames[number] : nullptr;
+}
+
 bool Config::operator==(const Config &o) const
 {
     return program == o.program && red == o.red && green == o.green && blue == o.blue

@@ -59,6 +59,33 @@ bool decodeRecord(const QByteArray &bytes, Config *config);
 // leaving `config` untouched, when the reply is shorter than configReplySize.
 bool decodeConfigReply(const QByteArray &reply, Config *config);
 
+// The names the window lists, in its order: the index is the number on the
+// wire. Program names are marked for translation in the window's context,
+// "orva"; colour orders are not translated.
+constexpr int programCount = 13;
+constexpr int colorOrderCount = 6;
+extern const char *const programNames[programCount];
+extern const char *const colorOrderNames[colorOrderCount];
+
+// The name of a program or colour order number; nullptr for a number that no
+// name stands for (the device keeps any byte).
+const char *programName(int number);
+const char *colorOrderName(int number);
+
+// The values a field's control offers in the window. On the wire every field
+// is one byte, so the device holds and reports any value from 0 to 255.
+struct Range
+{
+    int minimum;
+    int maximum;
+};
+constexpr Range byteRange{ 0, 255 };
+constexpr Range programRange{ 0, programCount - 1 };
+constexpr Range colorOrderRange{ 0, colorOrderCount - 1 };
+constexpr Range brightnessRange{ 0, 255 };
+constexpr Range speedRange{ 3, 255 };
+constexpr Range ledsRange{ 1, 255 };
+
 // prefix + low 8 bits of `cmd` + `record` (the record only for SET_CFG).
 QByteArray buildFrame(int cmd, const QByteArray &record = QByteArray());
 QByteArray buildSetConfigFrame(const Config &config);

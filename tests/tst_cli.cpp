@@ -4,6 +4,8 @@
 #include <QtTest>
 #include <QSerialPort>
 
+#include <unistd.h>
+
 #include "testsupport.h"
 
 // orva-cli, the built program, against virtual devices on pseudo-terminals.
@@ -38,6 +40,8 @@ private slots:
     void severalPorts();
     void restoreToTheirPorts_data();
     void restoreToTheirPorts();
+    void unwritableOutput_data();
+    void unwritableOutput();
 
 private:
     struct Result
@@ -52,12 +56,15 @@ private:
     void startDevices(const QStringList &devices);
     QString withPaths(QString text) const;
     QStringList withPaths(const QStringList &texts) const;
+    // `redirect` is a shell redirection of orva-cli's standard output.
     Result run(const QStringList &arguments, const QString &locale = "en_US",
-               const QString &extraPorts = QString(), const QByteArray &input = QByteArray());
+               const QString &extraPorts = QString(), const QByteArray &input = QByteArray(),
+               const QString &redirect = QString());
     QStringList framesReceived(SimulatorProcess *device = nullptr);
 
     SimulatorProcess *m_device = nullptr; // the first of m_devices
     QList<SimulatorProcess *> m_devices;
+    QTemporaryDir m_links; // "@L1", "@L2", ...: a symlink to each device
 };
 
 static const char redWave[] = "05102030800a023c";
@@ -74,6 +81,10 @@ void tst_Cli::startDevice(const QStringList &arguments)
     m_devices.append(new SimulatorProcess(arguments));
     m_device = m_devices.first();
     QVERIFY2(m_devices.last()->isRunning(), "the virtual device did not start");
+    // Another name for the same device, as /dev/serial/by-id/... is for a tty.
+    const QString link = m_links.filePath("by-id-" + QString::number(m_devices.size()));
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_devices.last()->path(), link));
 }
 
 void tst_Cli::startDevices(const QStringList &devices)
@@ -88,8 +99,10 @@ void tst_Cli::startDevices(const QStringList &devices)
 
 QString tst_Cli::withPaths(QString text) const
 {
-    for (int i = m_devices.size(); i >= 1; --i)
+    for (int i = m_devices.size(); i >= 1; --i) {
+        text.replace("@L" + QString::number(i), m_links.filePath("by-id-" + QString::number(i)));
         text.replace('@' + QString::number(i), m_devices[i - 1]->path());
+    }
     if (m_device)
         text.replace("@port", m_device->path());
     return text;
@@ -104,9 +117,15 @@ QStringList tst_Cli::withPaths(const QStringList &texts) const
 }
 
 tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale,
-                             const QString &extraPorts, const QByteArray &input)
+                             const QString &extraPorts, const QByteArray &input,
+                             const QString &redirect)
 {
-    const QStringList substituted = withPaths(arguments);
+    QStringList substituted = withPaths(arguments);
+    QString program = QStringLiteral(ORVA_CLI_PATH);
+    if (!redirect.isEmpty()) {
+        substituted = QStringList{ "-c", "exec \"$0\" \"$@\" " + redirect, program } + substituted;
+        program = "/bin/sh";
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", locale + ".UTF-8");
@@ -118,7 +137,7 @@ tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ORVA_CLI_PATH), substituted);
+    process.start(program, substituted);
     process.write(input);
     process.closeWriteChannel();
     Result result;
@@ -480,14 +499,12 @@ void tst_Cli::failures_data()
           "--baud must be 250000 or 500000");
     usage("get without port", { "get" }, "get needs --port or --all-ports");
     usage("set with empty port", { "-p", "", "set", "leds=3" }, "set needs --port or --all-ports");
-    usage("the same port twice", { "-p", "@port", "run", "-p", "@port" },
-          "port @port is given more than once");
     usage("set without fields", { "-p", "@port", "set" }, "set needs at least one field=value");
     usage("field given twice", { "-p", "@port", "set", "leds=3", "program=1", "LEDS=4" },
           "leds is given more than once");
     usage("good fields before a bad one",
-          { "-p", "@port", "set", "program=fire", "color=#123456", "speed=2" },
-          "speed must be 3 to 255");
+          { "-p", "@port", "set", "program=fire", "color=#123456", "speed=256" },
+          "speed must be 0 to 255");
 
     badValue("not an assignment", "brightness", "\"brightness\" is not of the form field=value");
     badValue("unknown field", "colour=#123456",
@@ -505,11 +522,10 @@ void tst_Cli::failures_data()
     badValue("brightness -1", "brightness=-1", brightness);
     badValue("brightness not a number", "brightness=12a", brightness);
     badValue("brightness empty", "brightness=", brightness);
-    badValue("speed 2", "speed=2", "speed must be 3 to 255");
-    badValue("speed 256", "speed=256", "speed must be 3 to 255");
-    badValue("leds 0", "leds=0", "leds must be 1 to 255");
-    badValue("leds 256", "leds=256", "leds must be 1 to 255");
-    badValue("leds in hex", "leds=0x10", "leds must be 1 to 255");
+    badValue("speed 256", "speed=256", "speed must be 0 to 255");
+    badValue("speed below 0", "speed=-1", "speed must be 0 to 255");
+    badValue("leds 256", "leds=256", "leds must be 0 to 255");
+    badValue("leds in hex", "leds=0x10", "leds must be 0 to 255");
 
     const QString programNames
             = "none, fixed color, testpic, rainbow fader, diy fader, red wave, color wave, blob, "
@@ -550,9 +566,9 @@ void tst_Cli::failures_data()
     badInput("JSON number out of range", R"({"port":"x","brightness":256})",
              "standard input:1: brightness must be 0 to 255");
     badInput("JSON number with a fraction", R"({"leds":1.5})",
-             "standard input:1: leds must be 1 to 255");
+             "standard input:1: leds must be 0 to 255");
     badInput("JSON true for a number", R"({"speed":true})",
-             "standard input:1: speed must be 3 to 255");
+             "standard input:1: speed must be 0 to 255");
     badInput("JSON unknown key", "\n\n{\"colour\":\"#123456\"}\n",
              "standard input:3: unknown field \"colour\"; the fields are: program, color, "
              "colorOrder, brightness, speed, leds");
@@ -758,6 +774,14 @@ void tst_Cli::roundTrip_data()
     QTest::newRow("restored under a German locale")
             << "0b0000ff20100540" << redWave << true << "de_DE"
             << "0B 00 00 FF 20 10 05 40";
+    // The window shows at least speed 3 and 1 LED; orva-cli restores what the
+    // controller held.
+    QTest::newRow("speed 0 and no LEDs") << "0510203080000200" << redWave << false << "en_US"
+                                         << "05 10 20 30 80 00 02 00";
+    QTest::newRow("speed 1") << "0510203080010201" << redWave << false << "en_US"
+                             << "05 10 20 30 80 01 02 01";
+    QTest::newRow("speed 2") << "0510203080020201" << redWave << true << "en_US"
+                             << "05 10 20 30 80 02 02 01";
     QTest::newRow("a status other than 00 is not restored")
             << "0c10203040506070;status 2" << redWave << false << "en_US"
             << "0C 10 20 30 40 50 60 70";
@@ -871,13 +895,21 @@ void tst_Cli::severalPorts_data()
             << QStringList{ "A5 5A FF C3", "A5 5A FF C3" };
     QTest::newRow("a value error: nothing is sent anywhere")
             << QStringList{ redWave, redWave, redWave }
-            << QStringList{ "-p", "@1", "-p", "@2", "-p", "@3", "set", "brightness=7", "speed=1" }
-            << 2 << QString() << QStringList{ "orva-cli: speed must be 3 to 255" }
+            << QStringList{ "-p", "@1", "-p", "@2", "-p", "@3", "set", "brightness=7", "leds=300" }
+            << 2 << QString() << QStringList{ "orva-cli: leds must be 0 to 255" }
             << QStringList{ "", "", "" };
-    QTest::newRow("a port given twice: nothing is sent anywhere")
+    QTest::newRow("a link and its target are one controller")
+            << QStringList{ redWave } << QStringList{ "-p", "@L1", "-p", "@1", "get" } << 0
+            << QString(redWaveText) + "reply status:       00\n"
+            << QStringList{ "orva-cli: @1 is the same port as @L1; using it once" }
+            << QStringList{ "A5 5A FF C1" };
+    QTest::newRow("a port given twice is used once")
             << QStringList{ redWave, redWave }
-            << QStringList{ "-p", "@1", "-p", "@2", "-p", "@1", "set", "leds=3" } << 2 << QString()
-            << QStringList{ "orva-cli: port @1 is given more than once" } << QStringList{ "", "" };
+            << QStringList{ "-p", "@1", "-p", "@2", "-p", "@1", "set", "leds=3" } << 0 << QString()
+            << QStringList{ "orva-cli: @1 is the same port as @1; using it once",
+                            "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C1, A5 5A FF C0 05 10 20 30 80 0A 02 03",
+                            "A5 5A FF C1, A5 5A FF C0 05 10 20 30 80 0A 02 03" };
 }
 
 // Every controller gets its frames whatever the others do; the output comes
@@ -932,6 +964,17 @@ void tst_Cli::restoreToTheirPorts_data()
             << fleet << QStringList{ "-p", "@1", "-p", "@2", "set", "--json", "@file" } << 2
             << QStringList{ "orva-cli: @file holds no configuration for @2" }
             << QStringList{ "", "", "" };
+    QString byLink = fleet;
+    byLink.replace(R"("port":"@1")", R"("port":"@L1")");
+    QTest::newRow("a line naming a link restores the controller chosen by its device")
+            << byLink << QStringList{ "-p", "@1", "-p", "@3", "set", "--json", "@file" } << 0
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ first, "", third };
+    QTest::newRow("a controller named in two lines by two names: nothing is sent")
+            << fleet + R"({"port":"@L1","leds":3})" << QStringList{ "set", "--json", "@file" } << 2
+            << QStringList{ "orva-cli: @L1 is the same port as @1; using it once",
+                            "orva-cli: @file holds more than one configuration for @1" }
+            << QStringList{ "", "", "" };
     QTest::newRow("an object without a port among several: nothing is sent")
             << fleet + R"({"leds":3})" << QStringList{ "set", "--json", "@file" } << 2
             << QStringList{ "orva-cli: @file:4: no port; name it with --port" }
@@ -964,6 +1007,44 @@ void tst_Cli::restoreToTheirPorts()
     QCOMPARE(result.exitCode, exitCode);
     for (int i = 0; i < m_devices.size(); ++i)
         QCOMPARE(framesReceived(m_devices[i]).join(", "), frames[i]);
+}
+
+void tst_Cli::unwritableOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("redirect"); // of standard output; "@pipe": a pipe nobody reads
+    QTest::addColumn<QString>("reason");
+
+    const QStringList get{ "-p", "@port", "get" };
+    const QString full = "No space left on device", broken = "Broken pipe",
+                  closed = "Bad file descriptor";
+    QTest::newRow("get --json to a full disk")
+            << get + QStringList("--json") << ">/dev/full" << full;
+    QTest::newRow("get to a closed pipe") << get << ">&@pipe" << broken;
+    QTest::newRow("get to a closed standard output") << get << ">&-" << closed;
+    QTest::newRow("ports to a full disk") << QStringList("ports") << ">/dev/full" << full;
+    QTest::newRow("--version to a closed pipe") << QStringList("--version") << ">&@pipe" << broken;
+    QTest::newRow("--help to a full disk") << QStringList("--help") << ">/dev/full" << full;
+}
+
+// A backup that could not be written must not look like one that was.
+void tst_Cli::unwritableOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, redirect);
+    QFETCH(QString, reason);
+    startDevices({ redWave });
+
+    int pipe[2];
+    QCOMPARE(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    redirect.replace("@pipe", QString::number(pipe[1]));
+    const Result result = run(arguments, "en_US", m_device->path(), QByteArray(), redirect);
+    ::close(pipe[1]);
+
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY(!result.errors.isEmpty());
+    QCOMPARE(result.errors.last(), "orva-cli: cannot write standard output: " + reason);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

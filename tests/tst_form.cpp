@@ -38,6 +38,7 @@ private slots:
     void comboBoxes();
     void spinBoxes_data();
     void spinBoxes();
+    void controlsMatchFieldTable();
     void enabledStates();
     void texts_data();
     void texts();
@@ -227,6 +228,38 @@ void tst_Form::spinBoxes()
     QCOMPARE(box->value(), minimum);
 }
 
+// orva-cli and the bridge name and bound the fields from the protocol
+// library's table; the form must offer exactly that.
+void tst_Form::controlsMatchFieldTable()
+{
+    const auto checkItems = [](const QComboBox *box, const Orva::Range &range,
+                               const char *(*name)(int), bool translated) {
+        QCOMPARE(box->count(), range.maximum - range.minimum + 1);
+        for (int i = 0; i < box->count(); ++i) {
+            const QString expected = translated ? QCoreApplication::translate("orva", name(i))
+                                                : QString::fromLatin1(name(i));
+            QCOMPARE(box->itemText(i), expected);
+        }
+        QVERIFY(!name(box->count()));
+    };
+    checkItems(child<QComboBox>("comboBox_program"), Orva::programRange, Orva::programName, true);
+    checkItems(child<QComboBox>("comboBox_color"), Orva::colorOrderRange, Orva::colorOrderName,
+               false);
+
+    const struct
+    {
+        const char *name;
+        Orva::Range range;
+    } spinBoxes[] = { { "spinBox_brightness", Orva::brightnessRange },
+                      { "spinBox_speed", Orva::speedRange },
+                      { "spinBox_led", Orva::ledsRange } };
+    for (const auto &spinBox : spinBoxes) {
+        const auto *box = child<QSpinBox>(spinBox.name);
+        QCOMPARE(box->minimum(), spinBox.range.minimum);
+        QCOMPARE(box->maximum(), spinBox.range.maximum);
+    }
+}
+
 void tst_Form::enabledStates()
 {
     const char *enabled[] = {
@@ -332,8 +365,8 @@ void tst_Form::log()
     // Nothing the form does while it is built reaches a slot: the banner is the only entry.
     const QStringList entries = logEntries(m_window);
     QCOMPARE(entries.size(), 1);
-    QVERIFY(entries.first().startsWith("ORVA-Setup V1.0 - "));
-    QVERIFY(entries.first().size() > int(strlen("ORVA-Setup V1.0 - ")));
+    QVERIFY(entries.first().startsWith("ORVA-Setup V" ORVA_VERSION " - "));
+    QVERIFY(entries.first().size() > int(strlen("ORVA-Setup V" ORVA_VERSION " - ")));
 }
 
 void tst_Form::logRowsFollowFont_data()

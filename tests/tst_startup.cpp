@@ -156,8 +156,8 @@ void tst_Startup::f1ShowsVersionBox()
     const ModalAnswerer::Seen box = answerer.seen().first();
     QCOMPARE(box.title, QString("ORVA-Setup"));
     QCOMPARE(box.buttonCount, 1);
-    const QString expected
-            = QString("Version\t: 1.0\nLanguage\t: %1\nContact\t: ").arg(QLocale::system().name());
+    const QString expected = QString("Version\t: " ORVA_VERSION "\nLanguage\t: %1\nContact\t: ")
+                                     .arg(QLocale::system().name());
     QVERIFY2(box.text.startsWith(expected), qPrintable(box.text));
     QVERIFY2(box.text.mid(expected.size()).contains('@'), qPrintable(box.text));
     QVERIFY(window.isVisible());

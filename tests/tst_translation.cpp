@@ -112,7 +112,7 @@ void tst_Translation::windowFollowsLocale()
     QCOMPARE(window.windowTitle(), QString("ORVA-Setup"));
     QCOMPARE(window.findChild<QComboBox *>("comboBox_speed")->itemText(1), QString("500000"));
     QCOMPARE(window.findChild<QComboBox *>("comboBox_color")->itemText(3), QString("BGR"));
-    QVERIFY(logEntries(&window).first().startsWith("ORVA-Setup V1.0 - "));
+    QVERIFY(logEntries(&window).first().startsWith("ORVA-Setup V" ORVA_VERSION " - "));
 
     ModalAnswerer answerer;
     orva withoutPorts{ SerialPortList() };

@@ -1,38 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "fields.h"
+#include "assignments.h"
 
-#include "cli.h"
-
-#include <QCoreApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <iterator>
-
-namespace OrvaCli {
+namespace Orva {
 
 namespace {
-
-// Index = program number, in the order of the window's program list, with
-// the window's names under the window's context: one translation serves both.
-const char *const programNames[] = {
-    QT_TRANSLATE_NOOP("orva", "none"),         QT_TRANSLATE_NOOP("orva", "fixed color"),
-    QT_TRANSLATE_NOOP("orva", "testpic"),      QT_TRANSLATE_NOOP("orva", "rainbow fader"),
-    QT_TRANSLATE_NOOP("orva", "diy fader"),    QT_TRANSLATE_NOOP("orva", "red wave"),
-    QT_TRANSLATE_NOOP("orva", "color wave"),   QT_TRANSLATE_NOOP("orva", "blob"),
-    QT_TRANSLATE_NOOP("orva", "blob pastell"), QT_TRANSLATE_NOOP("orva", "glitter white"),
-    QT_TRANSLATE_NOOP("orva", "glitter dark"), QT_TRANSLATE_NOOP("orva", "fire"),
-    QT_TRANSLATE_NOOP("orva", "spark"),
-};
-const char *const colorOrderNames[] = { "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" };
-
-template<std::size_t N>
-const char *nameAt(const char *const (&names)[N], int number)
-{
-    return number >= 0 && number < int(N) ? names[number] : nullptr;
-}
 
 // A key of the vocabulary. The name keys set the same field as its number
 // key; the JSON output carries them beside the numbers.
@@ -45,17 +22,18 @@ struct Key
     bool byName;
 };
 
-// Program and colour order take any byte: a value no name stands for goes
-// back to the device as it came.
+// Every field takes any byte, also where the window's control offers less
+// (speed from 3, LEDs from 1): a value read from the device goes back as it
+// came.
 const Key keys[] = {
-    { "program", Field::Program, 0, 255, false },
+    { "program", Field::Program, byteRange.minimum, byteRange.maximum, false },
     { "color", Field::Color, 0, 0xFFFFFF, false },
-    { "colorOrder", Field::ColorOrder, 0, 255, false },
-    { "brightness", Field::Brightness, 0, 255, false },
-    { "speed", Field::Speed, 3, 255, false },
-    { "leds", Field::Leds, 1, 255, false },
-    { "programName", Field::Program, 0, 255, true },
-    { "colorOrderName", Field::ColorOrder, 0, 255, true },
+    { "colorOrder", Field::ColorOrder, byteRange.minimum, byteRange.maximum, false },
+    { "brightness", Field::Brightness, byteRange.minimum, byteRange.maximum, false },
+    { "speed", Field::Speed, byteRange.minimum, byteRange.maximum, false },
+    { "leds", Field::Leds, byteRange.minimum, byteRange.maximum, false },
+    { "programName", Field::Program, byteRange.minimum, byteRange.maximum, true },
+    { "colorOrderName", Field::ColorOrder, byteRange.minimum, byteRange.maximum, true },
 };
 
 const Key *findKey(const QString &name)
@@ -132,17 +110,17 @@ QString valueError(const Key &key)
 {
     const QString name = QLatin1String(key.name);
     if (key.field == Field::Color)
-        return Cli::tr("color must be #RRGGBB or RRGGBB");
+        return Vocabulary::tr("color must be #RRGGBB or RRGGBB");
     const QString names = namesOf(key.field).join(QLatin1String(", "));
     if (key.byName)
-        return Cli::tr("%1 must be one of: %2").arg(name, names);
+        return Vocabulary::tr("%1 must be one of: %2").arg(name, names);
     if (!names.isEmpty())
-        return Cli::tr("%1 must be %2 to %3 or one of: %4")
+        return Vocabulary::tr("%1 must be %2 to %3 or one of: %4")
                 .arg(name)
                 .arg(key.minimum)
                 .arg(key.maximum)
                 .arg(names);
-    return Cli::tr("%1 must be %2 to %3").arg(name).arg(key.minimum).arg(key.maximum);
+    return Vocabulary::tr("%1 must be %2 to %3").arg(name).arg(key.minimum).arg(key.maximum);
 }
 
 QString unknownKeyError(const QString &name)
@@ -152,7 +130,7 @@ QString unknownKeyError(const QString &name)
         if (!key.byName)
             names.append(QLatin1String(key.name));
     }
-    return Cli::tr("unknown field \"%1\"; the fields are: %2")
+    return Vocabulary::tr("unknown field \"%1\"; the fields are: %2")
             .arg(name, names.join(QLatin1String(", ")));
 }
 
@@ -175,14 +153,14 @@ public:
         }
         for (const Entry &earlier : std::as_const(m_entries)) {
             if (earlier.key == key) {
-                *error = Cli::tr("%1 is given more than once").arg(QLatin1String(key->name));
+                *error = Vocabulary::tr("%1 is given more than once").arg(QLatin1String(key->name));
                 return false;
             }
             if (earlier.key->field == key->field && earlier.value != value) {
                 const Entry current{ key, value, text };
                 const Entry &byName = key->byName ? current : earlier;
                 const Entry &byNumber = key->byName ? earlier : current;
-                *error = Cli::tr("%1 \"%2\" does not match %3 %4")
+                *error = Vocabulary::tr("%1 \"%2\" does not match %3 %4")
                                  .arg(QLatin1String(byName.key->name), byName.text,
                                       QLatin1String(byNumber.key->name), byNumber.text);
                 return false;
@@ -228,23 +206,13 @@ QString translatedProgramName(const char *name)
     return QCoreApplication::translate("orva", name);
 }
 
-const char *programName(int number)
-{
-    return nameAt(programNames, number);
-}
-
-const char *colorOrderName(int number)
-{
-    return nameAt(colorOrderNames, number);
-}
-
 bool parseAssignments(const QStringList &texts, Assignments *assignments, QString *error)
 {
     Collector collector;
     for (const QString &text : texts) {
         const int equals = text.indexOf(QLatin1Char('='));
         if (equals < 0) {
-            *error = Cli::tr("\"%1\" is not of the form field=value").arg(text);
+            *error = Vocabulary::tr("\"%1\" is not of the form field=value").arg(text);
             return false;
         }
         if (!collector.add(text.left(equals).trimmed(), text.mid(equals + 1).trimmed(), error))
@@ -272,7 +240,7 @@ bool parseAssignments(const QJsonObject &object, Assignments *assignments, QStri
     return true;
 }
 
-void apply(const Assignments &assignments, Orva::Config *config)
+void apply(const Assignments &assignments, Config *config)
 {
     for (const Assignment &assignment : assignments) {
         const int value = assignment.value;
@@ -301,4 +269,33 @@ void apply(const Assignments &assignments, Orva::Config *config)
     }
 }
 
-} // namespace OrvaCli
+QString colorText(const Config &config)
+{
+    return QStringLiteral("#%1%2%3")
+            .arg(config.red & 0xFF, 2, 16, QLatin1Char('0'))
+            .arg(config.green & 0xFF, 2, 16, QLatin1Char('0'))
+            .arg(config.blue & 0xFF, 2, 16, QLatin1Char('0'))
+            .toUpper();
+}
+
+QByteArray configJson(const Config &config, int status, const QString &port)
+{
+    const auto nameOrNull = [](const char *name) {
+        return name ? QJsonValue(QLatin1String(name)) : QJsonValue(QJsonValue::Null);
+    };
+    const QJsonObject object = {
+        { QStringLiteral("program"), config.program },
+        { QStringLiteral("programName"), nameOrNull(programName(config.program)) },
+        { QStringLiteral("color"), colorText(config) },
+        { QStringLiteral("colorOrder"), config.colorOrder },
+        { QStringLiteral("colorOrderName"), nameOrNull(colorOrderName(config.colorOrder)) },
+        { QStringLiteral("brightness"), config.brightness },
+        { QStringLiteral("speed"), config.speed },
+        { QStringLiteral("leds"), config.leds },
+        { QStringLiteral("status"), status },
+        { QStringLiteral("port"), port },
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace Orva

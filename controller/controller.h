@@ -1,19 +1,24 @@
 // SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#ifndef ORVACLI_CONTROLLER_H
-#define ORVACLI_CONTROLLER_H
+#ifndef CONTROLLER_H
+#define CONTROLLER_H
 
 #include "orvaprotocol.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
-namespace OrvaCli {
+#include <functional>
 
-// Documented in orva-cli(1); scripts depend on them.
+namespace Orva {
+
+// How a command on a controller ended. orva-cli exits with these; they are
+// documented in orva-cli(1) and scripts depend on them.
 enum ExitCode {
     Success = 0,
     NoAnswer = 1, // time-out, or a configuration reply too short
@@ -22,7 +27,7 @@ enum ExitCode {
 };
 
 // A port to work on and how to talk to it.
-struct Link
+struct ControllerSettings
 {
     QString port; // as given: a name or a path
     QString location; // the device file behind it, which messages name
@@ -46,16 +51,18 @@ struct Report
 // blocking calls hold.
 class Controller
 {
+    Q_DECLARE_TR_FUNCTIONS(Controller)
+
 public:
-    Controller(const Link &link, Report *report);
+    Controller(const ControllerSettings &settings, Report *report);
 
     int open();
     // SET_EPM or GET_EPM: a frame without a record.
     int sendCommand(int cmd);
-    int readConfig(Orva::Config *config, int *status);
-    int writeConfig(const Orva::Config &config);
+    int readConfig(Config *config, int *status);
+    int writeConfig(const Config &config);
 
-    const QString &location() const { return m_link.location; }
+    const QString &location() const { return m_settings.location; }
     void print(const QByteArray &text) { m_report->out += text; }
     void error(const QString &message);
 
@@ -67,10 +74,21 @@ private:
     void log(const QString &line);
 
     QSerialPort m_port;
-    Link m_link;
+    ControllerSettings m_settings;
     Report *m_report;
 };
 
-} // namespace OrvaCli
+// What a command does on one opened controller; `index` is the controller's
+// place in the list given.
+using ControllerTask = std::function<int(Controller &controller, int index)>;
 
-#endif // ORVACLI_CONTROLLER_H
+// Opens every controller of `controllers` on a thread of its own and runs
+// `task` on each, all at once; a controller that fails does not stop the
+// others. `done` receives each report in the order of the list, on the
+// calling thread.
+void runOnEachController(const QList<ControllerSettings> &controllers, const ControllerTask &task,
+                         const std::function<void(int index, const Report &report)> &done);
+
+} // namespace Orva
+
+#endif // CONTROLLER_H

@@ -1,21 +1,31 @@
 // SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#ifndef ORVACLI_FIELDS_H
-#define ORVACLI_FIELDS_H
+#ifndef ASSIGNMENTS_H
+#define ASSIGNMENTS_H
 
 #include "orvaprotocol.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class QJsonObject;
 
-// orva-cli's one vocabulary for the configuration: the field names of
-// "set field=value", of the JSON that get prints and of the JSON that set
-// reads, with the names of the programs and colour orders.
-namespace OrvaCli {
+// The one vocabulary of the configuration outside the window: the field names
+// of orva-cli's "set field=value", of the JSON that its get prints and of the
+// JSON that its set reads, with the names of the programs and colour orders.
+// Every field takes any byte the device may hold, so that whatever was read
+// can be written back.
+namespace Orva {
+
+// The context of the vocabulary's messages.
+class Vocabulary
+{
+    Q_DECLARE_TR_FUNCTIONS(Vocabulary)
+};
 
 enum class Field { Program, Color, ColorOrder, Brightness, Speed, Leds };
 
@@ -28,13 +38,8 @@ struct Assignment
 
 using Assignments = QList<Assignment>;
 
-// The English program name of `number` as the window lists it ("red wave"),
-// or nullptr for a number no program name stands for.
-const char *programName(int number);
 // A program name of programName() as the window shows it, in the user's language.
 QString translatedProgramName(const char *name);
-// "RGB" and so on, or nullptr for a number no colour order name stands for.
-const char *colorOrderName(int number);
 
 // Parses "field=value" arguments. Each field may be given once; a name key
 // (programName, colorOrderName) must agree with its number when both are
@@ -46,8 +51,16 @@ bool parseAssignments(const QStringList &texts, Assignments *assignments, QStrin
 // left to the caller.
 bool parseAssignments(const QJsonObject &object, Assignments *assignments, QString *error);
 
-void apply(const Assignments &assignments, Orva::Config *config);
+void apply(const Assignments &assignments, Config *config);
 
-} // namespace OrvaCli
+// One line of compact JSON with the field names, English names as extra keys
+// (null for a number no name stands for), the reply's status byte and the
+// port: what orva-cli's get --json prints, see orva-cli(1).
+QByteArray configJson(const Config &config, int status, const QString &port);
 
-#endif // ORVACLI_FIELDS_H
+// The colour as "#RRGGBB".
+QString colorText(const Config &config);
+
+} // namespace Orva
+
+#endif // ASSIGNMENTS_H

@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "controller.h"
+
+#include "exchangetext.h"
+#include "orvalink.h"
+#include "serialports.h"
+
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace Orva {
+
+Controller::Controller(const ControllerSettings &settings, Report *report)
+    : m_settings(settings)
+    , m_report(report)
+{
+}
+
+void Controller::log(const QString &line)
+{
+    m_report->errors.append(m_settings.named ? location() + QLatin1String(": ") + line : line);
+}
+
+void Controller::error(const QString &message)
+{
+    const QString port = m_settings.named ? location() + QLatin1String(": ") : QString();
+    m_report->errors.append(QCoreApplication::applicationName() + QLatin1String(": ") + port
+                            + message);
+}
+
+int Controller::open()
+{
+    m_port.setPortName(m_settings.port);
+    if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate))
+        return Success;
+    error(tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));
+    const QString hint = openFailureHint(location(), m_port.error());
+    if (!hint.isEmpty())
+        error(hint);
+    return PortError;
+}
+
+int Controller::failed(int cmd)
+{
+    error(tr("ORVA-Command \"%1\" failed!").arg(QLatin1String(commandName(cmd))));
+    return NoAnswer;
+}
+
+int Controller::transfer(int cmd, const QByteArray &frame, QByteArray *reply)
+{
+    if (m_settings.verbose)
+        log(QLatin1String("> ") + hexText(frame));
+    const ExchangeResult result = exchange(m_port, frame, reply);
+    if (result != ExchangeResult::Replied) {
+        error(exchangeFailureText(result));
+        return failed(cmd);
+    }
+    if (m_settings.verbose)
+        log(QLatin1String("< ") + hexText(*reply));
+    return Success;
+}
+
+// The status byte has no documented meaning, so a reply other than a lone 00
+// is worth a notice but no failure.
+int Controller::order(int cmd, const QByteArray &frame)
+{
+    QByteArray reply;
+    const int code = transfer(cmd, frame, &reply);
+    if (code == Success && reply != QByteArray(1, '\0')) {
+        error(tr("the reply to %1 was %2 instead of 00")
+                      .arg(QLatin1String(commandName(cmd)), hexText(reply)));
+    }
+    return code;
+}
+
+int Controller::sendCommand(int cmd)
+{
+    return order(cmd, buildFrame(cmd));
+}
+
+int Controller::readConfig(Config *config, int *status)
+{
+    QByteArray reply;
+    if (const int code = transfer(GET_CFG, buildFrame(GET_CFG), &reply))
+        return code;
+    if (!decodeConfigReply(reply, config)) {
+        error(incompleteReplyText(reply.size()));
+        return failed(GET_CFG);
+    }
+    *status = quint8(reply.at(0));
+    return Success;
+}
+
+int Controller::writeConfig(const Config &config)
+{
+    return order(SET_CFG, buildSetConfigFrame(config));
+}
+
+void runOnEachController(const QList<ControllerSettings> &controllers, const ControllerTask &task,
+                         const std::function<void(int index, const Report &report)> &done)
+{
+    const int count = controllers.size();
+    std::vector<Report> reports(static_cast<size_t>(count));
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < count; ++i) {
+        const ControllerSettings settings = controllers[i];
+        Report *report = &reports[size_t(i)];
+        // The port is made, used and destroyed in its worker thread, whose
+        // blocking calls then wait for this one controller.
+        workers.emplace_back(QThread::create([settings, report, task, i] {
+            Controller controller(settings, report);
+            report->exitCode = controller.open();
+            if (report->exitCode == Success)
+                report->exitCode = task(controller, i);
+        }));
+        workers.back()->start();
+    }
+    for (int i = 0; i < count; ++i) {
+        workers[size_t(i)]->wait();
+        done(i, reports[size_t(i)]);
+    }
+}
+
+} // namespace Orva
