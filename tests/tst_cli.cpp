@@ -38,6 +38,7 @@ private slots:
     void severalPorts();
     void restoreToTheirPorts_data();
     void restoreToTheirPorts();
+    void stalledDevice();
 
 private:
     struct Result
@@ -964,6 +965,24 @@ void tst_Cli::restoreToTheirPorts()
     QCOMPARE(result.exitCode, exitCode);
     for (int i = 0; i < m_devices.size(); ++i)
         QCOMPARE(framesReceived(m_devices[i]).join(", "), frames[i]);
+}
+
+// A device that takes no bytes: the write fails within its time-out, and the
+// frame that did not go out does not reach the device later.
+void tst_Cli::stalledDevice()
+{
+    startDevice({ "--config", redWave, "--stall" });
+    const Result stalled = run({ "-p", "@port", "get" });
+    QCOMPARE(stalled.errors,
+             withPrefix({ "Timeout writing data!", "ORVA-Command \"GET_CFG\" failed!" }));
+    QCOMPARE(stalled.out, QString());
+    QCOMPARE(stalled.exitCode, 1);
+
+    QVERIFY(m_device->command("stall off"));
+    const Result next = run({ "-p", "@port", "get" });
+    QCOMPARE(next.errors, QStringList());
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(framesReceived(), QStringList("A5 5A FF C1"));
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)
