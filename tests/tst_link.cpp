@@ -68,7 +68,8 @@ void tst_Link::idleStreamKeepsMemoryBounded()
     QVERIFY(before > 0);
     QTest::qWait(3000);
     const qint64 growth = residentKiB() - before;
-    QVERIFY2(growth < 16 * 1024, qPrintable(QString("grew by %1 KiB").arg(growth)));
+    // Unbounded, it grows by tens to hundreds of megabytes here.
+    QVERIFY2(growth < qint64(16) * 1024, qPrintable(QString("grew by %1 KiB").arg(growth)));
 
     // Nothing that came while idle reaches the next exchange.
     setDevice("stream off");

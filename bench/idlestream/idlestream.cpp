@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr qint64 unboundedCapKiB = 512 * 1024;
+constexpr qint64 unboundedCapKiB = qint64(512) * 1024;
 
 qint64 residentKiB()
 {
