@@ -23,8 +23,8 @@ constexpr int maxReplyBytes = 64 * 1024;
 
 // Readies a freshly opened port for ORVA: pending input and output dropped,
 // input held between exchanges bounded to `maxReplyBytes`, `baudRate` both
-// ways, 8 data bits, no parity, one stop bit, no flow control. Every setting is tried; false when
-// the port refused one (its errorString() tells why).
+// ways, 8 data bits, no parity, one stop bit, no flow control. Every setting
+// is tried; false when the port refused one (its errorString() tells why).
 bool setUpPort(QSerialPort &port, qint32 baudRate);
 
 enum class ExchangeResult { Replied, WriteTimeout, ReadTimeout };
