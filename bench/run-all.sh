@@ -3,16 +3,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the benchmarks of a build and prints their figures.
 #   bench/run-all.sh BUILD_DIR [--quick]
-# --quick: fewer runs, exchanges and appends, for a fast look.
+# --quick: fewer runs, exchanges and appends, a shorter idle stream, for a fast look.
 set -u
 if [ $# -lt 1 ] || [ ! -d "$1/bin" ]; then
     echo "usage: $0 BUILD_DIR [--quick]" >&2
     exit 2
 fi
 bin=$1/bin
-runs=20 count=1000 appends=20 fleetRuns=5
+runs=20 count=1000 appends=20 fleetRuns=5 idleSeconds=60
 if [ "${2:-}" = "--quick" ]; then
-    runs=5 count=100 appends=5 fleetRuns=1
+    runs=5 count=100 appends=5 fleetRuns=1 idleSeconds=10
 fi
 
 status=0
@@ -29,4 +29,7 @@ echo "== log growth =="
 echo
 echo "== many controllers =="
 "$bin/orva-bench-fleet" --runs "$fleetRuns" || status=1
+echo
+echo "== idle stream =="
+"$bin/orva-bench-idlestream" --seconds "$idleSeconds" || status=1
 exit $status

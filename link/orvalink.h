@@ -22,9 +22,9 @@ constexpr int maxReplyMs = 1000;
 constexpr int maxReplyBytes = 64 * 1024;
 
 // Readies a freshly opened port for ORVA: pending input and output dropped,
-// `baudRate` both ways, 8 data bits, no parity, one stop bit, no flow
-// control. Every setting is tried; false when the port refused one (its
-// errorString() tells why).
+// input held between exchanges bounded to `maxReplyBytes`, `baudRate` both
+// ways, 8 data bits, no parity, one stop bit, no flow control. Every setting
+// is tried; false when the port refused one (its errorString() tells why).
 bool setUpPort(QSerialPort &port, qint32 baudRate);
 
 enum class ExchangeResult { Replied, WriteTimeout, ReadTimeout };
@@ -33,7 +33,9 @@ enum class ExchangeResult { Replied, WriteTimeout, ReadTimeout };
 // writes `frame` in one write, waits for it to go out, calls `afterWrite`
 // (the window runs its event pass there), waits for the first reply bytes
 // and collects until the line is quiet. `reply` receives the reply; it is
-// left alone unless the device replied.
+// left alone unless the device replied. A write that does not complete
+// leaves nothing behind in either direction; a closed port is a
+// WriteTimeout at once.
 ExchangeResult exchange(QSerialPort &port, const QByteArray &frame, QByteArray *reply,
                         const std::function<void()> &afterWrite = {});
 

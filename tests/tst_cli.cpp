@@ -42,6 +42,7 @@ private slots:
     void restoreToTheirPorts();
     void unwritableOutput_data();
     void unwritableOutput();
+    void stalledDevice();
 
 private:
     struct Result
@@ -1045,6 +1046,24 @@ void tst_Cli::unwritableOutput()
     QCOMPARE(result.exitCode, 4);
     QVERIFY(!result.errors.isEmpty());
     QCOMPARE(result.errors.last(), "orva-cli: cannot write standard output: " + reason);
+}
+
+// A device that takes no bytes: the write fails within its time-out, and the
+// frame that did not go out does not reach the device later.
+void tst_Cli::stalledDevice()
+{
+    startDevice({ "--config", redWave, "--stall" });
+    const Result stalled = run({ "-p", "@port", "get" });
+    QCOMPARE(stalled.errors,
+             withPrefix({ "Timeout writing data!", "ORVA-Command \"GET_CFG\" failed!" }));
+    QCOMPARE(stalled.out, QString());
+    QCOMPARE(stalled.exitCode, 1);
+
+    QVERIFY(m_device->command("stall off"));
+    const Result next = run({ "-p", "@port", "get" });
+    QCOMPARE(next.errors, QStringList());
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(framesReceived(), QStringList("A5 5A FF C1"));
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

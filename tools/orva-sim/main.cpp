@@ -184,6 +184,9 @@ int main(int argc, char *argv[])
         { "close-after", "n", "Hang up on receiving the <n>-th frame, before it takes effect." },
         { "status", "n",
           "Answer the four commands with the status byte <n> (0 to 255) instead of 00." },
+        { "stall", nullptr,
+          "Take no bytes from the line, so a client's writes do not complete, until"
+          " \"stall off\"." },
     };
     for (const FaultOption &option : faultOptions) {
         parser.addOption(QCommandLineOption(QLatin1String(option.name),

@@ -146,6 +146,15 @@ void PseudoTerminal::discardOutput()
         tcflush(m_slave, TCIFLUSH);
 }
 
+void PseudoTerminal::setStalled(bool stalled)
+{
+    // Output suspended on the terminal holds every writer of the client's
+    // side, whatever settings or flushes the client applies, and resumes
+    // exactly where it stopped.
+    if (m_slave >= 0)
+        tcflow(m_slave, stalled ? TCOOFF : TCOON);
+}
+
 void PseudoTerminal::readAvailable()
 {
     char buffer[65536];

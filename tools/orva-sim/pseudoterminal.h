@@ -34,6 +34,9 @@ public:
     void write(const QByteArray &bytes);
     // Drops what is still waiting here and what the client has not read yet.
     void discardOutput();
+    // Stops taking bytes from the client, as a device whose input is stuck:
+    // the client's writes no longer complete.
+    void setStalled(bool stalled);
 
 signals:
     void received(const QByteArray &bytes);

@@ -76,6 +76,8 @@ bool setFault(Faults *faults, const QString &name, const QString &value, QString
         return onOff(&faults->silent);
     if (name == QLatin1String("stream"))
         return onOff(&faults->stream);
+    if (name == QLatin1String("stall"))
+        return onOff(&faults->stall);
     if (name == QLatin1String("delay"))
         return count(&faults->delay, 0, 0, maxMs);
     if (name == QLatin1String("chunks"))
@@ -122,6 +124,7 @@ SimulatedDevice::SimulatedDevice(PseudoTerminal *line, const Orva::Config &confi
     connect(&m_timer, &QTimer::timeout, this, &SimulatedDevice::sendDue);
     connect(m_line, &PseudoTerminal::received, this, &SimulatedDevice::receive);
     connect(m_line, &PseudoTerminal::drained, this, &SimulatedDevice::refill);
+    m_line->setStalled(m_faults.stall);
 }
 
 QStringList SimulatedDevice::execute(const QString &command)
@@ -137,6 +140,7 @@ QStringList SimulatedDevice::execute(const QString &command)
         // A well-behaved device again, and a quiet one: what was still to be
         // sent of a long or delayed reply goes too.
         m_faults = Faults();
+        m_line->setStalled(false);
         m_frames = 0;
         m_queue.clear();
         m_timer.stop();
@@ -165,6 +169,7 @@ QStringList SimulatedDevice::execute(const QString &command)
         m_frames = 0;
     if (!m_faults.stream && m_streaming)
         stopStream();
+    m_line->setStalled(m_faults.stall);
     return { ok };
 }
 

@@ -27,6 +27,7 @@ struct Faults
     int replySize = 0; // pad or cut every reply to this many bytes; 0 leaves it
     int closeAfter = 0; // hang up on receiving this many frames; 0 never
     int status = 0; // the status byte of the replies to known commands
+    bool stall = false; // take no bytes from the line
 };
 
 // Sets the fault `name` (a command-line option without its dashes) from
