@@ -107,7 +107,7 @@ void runOnEachController(const QList<ControllerSettings> &controllers, const Con
     std::vector<Report> reports(static_cast<size_t>(count));
     std::vector<std::unique_ptr<QThread>> workers;
     for (int i = 0; i < count; ++i) {
-        const ControllerSettings settings = controllers[i];
+        const ControllerSettings &settings = controllers[i];
         Report *report = &reports[size_t(i)];
         // The port is made, used and destroyed in its worker thread, whose
         // blocking calls then wait for this one controller.
