@@ -246,6 +246,8 @@ private slots:
     void sigkillLeavesTheWill();
     void credentials_data();
     void credentials();
+    void tls_data();
+    void tls();
 
 private:
     // Virtual devices linked as "stage1", "stage2"... in a directory of the
@@ -864,6 +866,77 @@ void tst_Mqtt::credentials()
     }
     QVERIFY(bridgeErrors().contains("readable by others"));
     QVERIFY(!bridgeErrors().contains(QString::fromUtf8(password.trimmed())));
+}
+
+namespace {
+
+bool openssl(const QString &dir, const QString &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("openssl"), arguments.split(' '));
+    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
+    if (!ok)
+        qWarning("openssl %s: %s", qPrintable(arguments), process.readAll().constData());
+    return ok;
+}
+
+// A CA named `name` in `dir`: name.key and name.pem.
+bool makeCa(const QString &dir, const QString &name)
+{
+    return openssl(dir,
+                   QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=%1"
+                                  " -keyout %1.key -out %1.pem")
+                           .arg(name));
+}
+
+} // namespace
+
+void tst_Mqtt::tls_data()
+{
+    QTest::addColumn<QString>("ca"); // the CA the bridge trusts
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("right CA") << "ca" << true;
+    QTest::newRow("other CA") << "other" << false;
+}
+
+// A TLS listener whose certificate a CA of the test signed, for 127.0.0.1:
+// the bridge connects trusting that CA and not trusting another.
+void tst_Mqtt::tls()
+{
+    QFETCH(QString, ca);
+    QFETCH(bool, connects);
+    Broker broker(QStringLiteral("allow_anonymous true\ncafile @DIR/ca.pem\n"
+                                 "certfile @DIR/server.pem\nkeyfile @DIR/server.key"));
+    const QString dir = broker.dir();
+    QVERIFY(makeCa(dir, "ca"));
+    QVERIFY(makeCa(dir, "other"));
+    QFile extensions(dir + "/san.cnf");
+    QVERIFY(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=IP:127.0.0.1\n");
+    extensions.close();
+    QVERIFY(openssl(dir,
+                    "req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key"
+                    " -out server.csr"));
+    QVERIFY(openssl(dir,
+                    "x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+                    " -days 2 -extfile san.cnf -out server.pem"));
+    QVERIFY(broker.start());
+
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                     "--ca-file", dir + '/' + ca + ".pem", "--port", m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QElapsedTimer timer;
+    timer.start();
+    while (!bridgeErrors().contains("the broker") && !timer.hasExpired(5000))
+        QTest::qWait(50);
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("connected to the broker") == connects, qPrintable(errors));
+    QVERIFY2(errors.contains("cannot reach the broker") != connects, qPrintable(errors));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_Mqtt)
