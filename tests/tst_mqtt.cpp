@@ -241,6 +241,7 @@ private slots:
     void badInput_data();
     void badInput();
     void controllerStopsAnswering();
+    void portReplugged();
     void brokerRestart();
     void sigtermPublishesOffline();
     void sigkillLeavesTheWill();
@@ -761,6 +762,27 @@ void tst_Mqtt::controllerStopsAnswering()
                        return jsonObject(p).value("brightness") == 5;
                    }).isEmpty());
     QVERIFY(bridgeErrors().contains(QLatin1String("offline")));
+}
+
+// The device and its link go away and come back, as a USB adapter that is
+// pulled and plugged in again: the next command finds it gone, and the
+// retries find the new one.
+void tst_Mqtt::portReplugged()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString availability = topic("stage1/availability");
+    delete m_devices.takeFirst();
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), R"({"brightness":5})");
+    QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+    startDevices(1, QStringLiteral("0B000000FF030001"));
+    QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("effect") == "fire";
+                   }).isEmpty());
+    QCOMPARE(m_devices[0]->frames(), QStringList{ "A5 5A FF C1" });
 }
 
 // A broker that comes back empty gets everything retained again, and the
