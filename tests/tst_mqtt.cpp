@@ -223,6 +223,7 @@ class tst_Mqtt : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -279,8 +280,15 @@ void tst_Mqtt::initTestCase()
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/sbin/mosquitto")))
         QSKIP("mosquitto is not installed (tools/setup.sh test installs it)");
+    mosquitto_lib_init();
     m_broker = new Broker;
     QVERIFY(m_broker->start());
+}
+
+void tst_Mqtt::cleanupTestCase()
+{
+    delete m_broker;
+    mosquitto_lib_cleanup();
 }
 
 void tst_Mqtt::init()
