@@ -244,6 +244,7 @@ private slots:
     void controllerStopsAnswering();
     void portReplugged();
     void brokerRestart();
+    void brokerStartsLater();
     void sigtermPublishesOffline();
     void sigkillLeavesTheWill();
     void credentials_data();
@@ -818,6 +819,27 @@ void tst_Mqtt::brokerRestart()
     const QString errors = bridgeErrors();
     QVERIFY2(errors.contains("lost the broker") && errors.count("connected to the broker") == 2,
              qPrintable(errors));
+}
+
+// A broker that is not there yet is tried again, silently after the first
+// line, and the bridge comes up when it does.
+void tst_Mqtt::brokerStartsLater()
+{
+    Broker broker;
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", broker.url(), "--port", m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QTest::qWait(2500);
+    QCOMPARE(bridgeErrors().count("cannot reach the broker"), 1);
+    QVERIFY(broker.start());
+    QElapsedTimer timer;
+    timer.start();
+    while (!bridgeErrors().contains("connected to the broker") && !timer.hasExpired(10000))
+        QTest::qWait(50);
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("connected to the broker"), qPrintable(errors));
+    QCOMPARE(errors.count("cannot reach the broker"), 1);
 }
 
 void tst_Mqtt::sigtermPublishesOffline()
