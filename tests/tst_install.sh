@@ -122,6 +122,9 @@ check "bin/orva-setup resolves to the program" \
 check "lib/orva-setup/orva-cli is a program" is_program "$usr/lib/orva-setup/orva-cli"
 check "bin/orva-cli is a relative symlink to it" \
     test "$(readlink "$usr/bin/orva-cli")" = ../lib/orva-setup/orva-cli
+check "lib/orva-setup/orva-mqtt is a program" is_program "$usr/lib/orva-setup/orva-mqtt"
+check "bin/orva-mqtt is a relative symlink to it" \
+    test "$(readlink "$usr/bin/orva-mqtt")" = ../lib/orva-setup/orva-mqtt
 check "lng/orva-de.qm beside the program, as built" \
     cmp -s "$usr/lib/orva-setup/lng/orva-de.qm" "$build/bin/lng/orva-de.qm"
 
@@ -169,6 +172,7 @@ man_ok() { # PAGE: renders without a warning and has a NAME section
 check "man page orva-setup.1.gz" man_ok orva-setup
 check "man page orva-sim.1.gz" man_ok orva-sim
 check "man page orva-cli.1.gz" man_ok orva-cli
+check "man page orva-mqtt.1.gz" man_ok orva-mqtt
 mentions() { # PAGE WORD
     zcat "$usr/share/man/man1/$1.1.gz" | grep -qF "$2"
 }
@@ -178,7 +182,7 @@ names_licence() { # PAGE
     MANWIDTH=100 man -E UTF-8 -l "$usr/share/man/man1/$1.1.gz" 2>/dev/null \
         | grep -q 'License GPL-3.0-or-later: GNU GPL version 3 or later'
 }
-for page in orva-setup orva-cli orva-sim; do
+for page in orva-setup orva-cli orva-mqtt orva-sim; do
     check "$page.1 names the licence" names_licence "$page"
 done
 # Every option the simulator accepts is documented.
@@ -197,6 +201,7 @@ version_ok() { # PROGRAM: --version gives the name, the version and the licence
     [ "$(head -n1 <<<"$text")" = "$1 $version" ] && grep -q '^License GPL-3.0-or-later: ' <<<"$text"
 }
 check "orva-cli --version names the version and the licence" version_ok orva-cli
+check "orva-mqtt --version names the version and the licence" version_ok orva-mqtt
 check "orva-sim --version names the version and the licence" version_ok orva-sim
 
 doc=$usr/share/doc/orva-setup

@@ -26,9 +26,11 @@ case "$qt" in
     exit 2
     ;;
 esac
-packages+=(cmake g++ make)
+# orva-mqtt's MQTT client; its tests run a real broker.
+packages+=(cmake g++ make pkg-config libmosquitto-dev)
 [ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
-                                     dpkg-dev desktop-file-utils appstream man-db lintian)
+                                     dpkg-dev desktop-file-utils appstream man-db lintian
+                                     mosquitto mosquitto-clients)
 
 install_packages() {
     local missing=()

@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef BRIDGE_H
+#define BRIDGE_H
+
+#include "controllerlink.h"
+#include "mqttclient.h"
+#include "options.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+namespace OrvaMqtt {
+
+// The topics: commands from the set topics to the controllers, and their
+// state, availability and discovery back to the broker.
+class Bridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Bridge(const Options &options, QObject *parent = nullptr);
+
+    bool start(QString *error);
+    // Publishes "offline" for every controller and the bridge, disconnects
+    // and closes the ports.
+    void stop();
+
+signals:
+    void refused(const QString &reason);
+
+private:
+    QString topic(const QString &id, const char *leaf) const;
+    QString bridgeTopic() const;
+    void connected();
+    void received(const QString &topic, const QByteArray &payload);
+    void publishState(ControllerLink *link);
+    void publishAvailability(ControllerLink *link);
+    void publishDiscovery(ControllerLink *link);
+    QJsonObject entity(ControllerLink *link, const char *object, const QString &name) const;
+
+    Options m_options;
+    MqttClient m_client;
+    QList<ControllerLink *> m_links;
+};
+
+} // namespace OrvaMqtt
+
+#endif // BRIDGE_H

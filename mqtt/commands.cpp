@@ -1,0 +1,215 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "commands.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Orva;
+
+namespace OrvaMqtt {
+
+namespace {
+
+constexpr int fixedColorProgram = 1;
+
+// A JSON number that is a whole number within [minimum, maximum].
+bool wholeNumber(const QJsonValue &value, int minimum, int maximum, int *number)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (d != double(qint64(d)) || d < minimum || d > maximum)
+        return false;
+    *number = int(d);
+    return true;
+}
+
+bool parseColor(const QJsonValue &value, int *color, QString *error)
+{
+    const QJsonObject object = value.toObject();
+    const char *const channels[] = { "r", "g", "b" };
+    *color = 0;
+    bool ok = value.isObject() && object.size() == 3;
+    for (const char *channel : channels) {
+        int part = 0;
+        ok = ok && wholeNumber(object.value(QLatin1String(channel)), 0, 255, &part);
+        *color = (*color << 8) | part;
+    }
+    if (!ok)
+        *error = QStringLiteral("\"color\" must be an object {\"r\",\"g\",\"b\"} of 0 to 255");
+    return ok;
+}
+
+bool parseEffect(const QJsonValue &value, int *program, QString *error)
+{
+    for (int i = 0; i < programCount; ++i) {
+        if (value.toString().compare(QLatin1String(programNames[i]), Qt::CaseInsensitive) == 0) {
+            *program = i;
+            return true;
+        }
+    }
+    *error = QStringLiteral("\"effect\" must be the name of a program");
+    return false;
+}
+
+bool parseAction(const QJsonValue &value, Action *action, QString *error)
+{
+    const QString text = value.toString();
+    if (text == QLatin1String("save"))
+        *action = Action::Save;
+    else if (text == QLatin1String("run"))
+        *action = Action::Run;
+    else if (text == QLatin1String("read"))
+        *action = Action::Read;
+    else
+        *error = QStringLiteral("\"command\" must be \"save\", \"run\" or \"read\"");
+    return *action != Action::None;
+}
+
+bool parseState(const QJsonValue &value, int *on, QString *error)
+{
+    if (value == QJsonValue(QStringLiteral("ON")))
+        *on = 1;
+    else if (value == QJsonValue(QStringLiteral("OFF")))
+        *on = 0;
+    else
+        *error = QStringLiteral("\"state\" must be \"ON\" or \"OFF\"");
+    return *on >= 0;
+}
+
+bool parseMember(const QString &key, const QJsonValue &value, Command *command, QString *error)
+{
+    if (key == QLatin1String("state"))
+        return parseState(value, &command->on, error);
+    if (key == QLatin1String("brightness")) {
+        if (wholeNumber(value, brightnessRange.minimum, brightnessRange.maximum,
+                        &command->brightness))
+            return true;
+        *error = QStringLiteral("\"brightness\" must be a whole number from 0 to 255");
+        return false;
+    }
+    if (key == QLatin1String("color"))
+        return parseColor(value, &command->color, error);
+    if (key == QLatin1String("effect"))
+        return parseEffect(value, &command->effect, error);
+    if (key == QLatin1String("command"))
+        return parseAction(value, &command->action, error);
+    if (key == QLatin1String("config")) {
+        if (!value.isObject()) {
+            *error = QStringLiteral("\"config\" must be an object");
+            return false;
+        }
+        if (parseAssignments(value.toObject(), &command->config, error))
+            return true;
+        *error = QStringLiteral("\"config\": ") + *error;
+        return false;
+    }
+    *error = QStringLiteral("unknown key \"%1\"; the keys are: state, brightness, color, effect,"
+                            " config, command")
+                     .arg(key);
+    return false;
+}
+
+} // namespace
+
+bool parseCommand(const QByteArray &payload, Command *command, QString *error)
+{
+    if (payload.size() > maxPayloadSize) {
+        *error = QStringLiteral("payload of %1 bytes is over the limit of %2")
+                         .arg(payload.size())
+                         .arg(maxPayloadSize);
+        return false;
+    }
+    // A round trip through UTF-16 changes any byte sequence that is not UTF-8.
+    if (QString::fromUtf8(payload).toUtf8() != payload) {
+        *error = QStringLiteral("payload is not valid UTF-8");
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("payload is not JSON: %1").arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("payload is not a JSON object");
+        return false;
+    }
+    const QJsonObject object = document.object();
+    Command parsed;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!parseMember(it.key(), it.value(), &parsed, error))
+            return false;
+    }
+    if (!parsed.changesFields() && parsed.action == Action::None) {
+        *error = QStringLiteral("payload is an empty command");
+        return false;
+    }
+    *command = parsed;
+    return true;
+}
+
+Assignments resolve(const Command &command, const Config &expected, int *remembered)
+{
+    Assignments changes = command.config;
+    Config config = expected;
+    apply(changes, &config);
+    if (command.effect >= 0)
+        changes.append({ Field::Program, command.effect });
+    else if (command.color >= 0)
+        changes.append({ Field::Program, fixedColorProgram });
+    if (command.color >= 0)
+        changes.append({ Field::Color, command.color });
+    if (command.brightness >= 0)
+        changes.append({ Field::Brightness, command.brightness });
+    apply(changes, &config);
+    if (command.on == 0) {
+        if (config.brightness > 0)
+            *remembered = config.brightness;
+        changes.append({ Field::Brightness, 0 });
+    } else if (command.on == 1 && command.brightness < 0 && config.brightness == 0) {
+        changes.append({ Field::Brightness, *remembered > 0 ? *remembered : 255 });
+    }
+    Assignments merged;
+    merge(&merged, changes);
+    return merged;
+}
+
+void merge(Assignments *into, const Assignments &more)
+{
+    for (const Assignment &assignment : more) {
+        bool replaced = false;
+        for (Assignment &earlier : *into) {
+            if (earlier.field == assignment.field) {
+                earlier.value = assignment.value;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            into->append(assignment);
+    }
+}
+
+QByteArray stateJson(const Config &config, int status, const QString &port)
+{
+    const char *effect = programName(config.program);
+    const QJsonObject object = {
+        { QStringLiteral("state"), config.brightness > 0 ? "ON" : "OFF" },
+        { QStringLiteral("brightness"), config.brightness },
+        { QStringLiteral("color_mode"), "rgb" },
+        { QStringLiteral("color"),
+          QJsonObject{ { QStringLiteral("r"), config.red },
+                       { QStringLiteral("g"), config.green },
+                       { QStringLiteral("b"), config.blue } } },
+        { QStringLiteral("effect"),
+          effect ? QJsonValue(QLatin1String(effect)) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("config"),
+          QJsonDocument::fromJson(configJson(config, status, port)).object() },
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace OrvaMqtt

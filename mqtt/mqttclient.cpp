@@ -1,0 +1,277 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "mqttclient.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mosquitto.h>
+#include <poll.h>
+
+namespace OrvaMqtt {
+
+namespace {
+
+constexpr int keepAliveSeconds = 60;
+constexpr int maxRetryDelay = 30;
+constexpr int finishTimeoutMs = 2000;
+
+void printLine(const QString &line)
+{
+    fprintf(stderr, "orva-mqtt: %s\n", qPrintable(line));
+}
+
+QString errorText(int rc)
+{
+    if (rc == MOSQ_ERR_ERRNO)
+        return QString::fromLocal8Bit(strerror(errno));
+    return QString::fromUtf8(mosquitto_strerror(rc));
+}
+
+} // namespace
+
+MqttClient::MqttClient(const BrokerSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    mosquitto_lib_init();
+    // The library sends a PINGREQ once the connection has been quiet for the
+    // keep-alive; looking a few times per period is early enough.
+    m_keepAliveTimer.setInterval(keepAliveSeconds * 1000 / 4);
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
+        check(mosquitto_loop_misc(m_mosq));
+        updateWriteNotifier();
+    });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &MqttClient::attempt);
+}
+
+MqttClient::~MqttClient()
+{
+    unwatchSocket();
+    if (m_mosq)
+        mosquitto_destroy(m_mosq);
+    mosquitto_lib_cleanup();
+}
+
+bool MqttClient::setUp(QString *error)
+{
+    m_mosq = mosquitto_new(m_settings.clientId.toUtf8().constData(), true, this);
+    if (!m_mosq) {
+        *error = QStringLiteral("cannot make an MQTT client: %1").arg(errorText(MOSQ_ERR_ERRNO));
+        return false;
+    }
+    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
+    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
+    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
+    mosquitto_publish_callback_set(m_mosq, [](mosquitto *, void *self, int) {
+        --static_cast<MqttClient *>(self)->m_unacknowledged;
+    });
+    int rc = mosquitto_will_set(m_mosq, m_settings.willTopic.toUtf8().constData(), 7, "offline", 1,
+                                true);
+    if (rc == MOSQ_ERR_SUCCESS && !m_settings.username.isEmpty()) {
+        rc = mosquitto_username_pw_set(
+                m_mosq, m_settings.username.toUtf8().constData(),
+                m_settings.password.isNull() ? nullptr : m_settings.password.constData());
+    }
+    if (rc == MOSQ_ERR_SUCCESS && m_settings.tls) {
+        if (m_settings.caFile.isEmpty())
+            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        else
+            rc = mosquitto_tls_set(m_mosq, m_settings.caFile.toLocal8Bit().constData(), nullptr,
+                                   nullptr, nullptr, nullptr);
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        *error = QStringLiteral("cannot set up the MQTT client: %1").arg(errorText(rc));
+        return false;
+    }
+    return true;
+}
+
+QString MqttClient::address() const
+{
+    return QStringLiteral("%1:%2").arg(m_settings.host).arg(m_settings.port);
+}
+
+void MqttClient::start()
+{
+    attempt();
+}
+
+// The TCP connection is made here; the broker's CONNACK arrives through the
+// socket and ends in onConnect.
+void MqttClient::attempt()
+{
+    const int rc = mosquitto_connect(m_mosq, m_settings.host.toUtf8().constData(), m_settings.port,
+                                     keepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        lost(errorText(rc));
+        return;
+    }
+    watchSocket();
+    updateWriteNotifier();
+}
+
+// Reported once per change of state; the retries in between are silent.
+void MqttClient::lost(const QString &reason)
+{
+    unwatchSocket();
+    const bool wasConnected = m_connected;
+    m_connected = false;
+    m_unacknowledged = 0;
+    if (m_finished)
+        return;
+    if (wasConnected) {
+        printLine(QStringLiteral("lost the broker %1: %2; reconnecting").arg(address(), reason));
+        m_retryDelay = 1;
+        m_reportedUnreachable = true;
+    } else if (!m_reportedUnreachable) {
+        printLine(
+                QStringLiteral("cannot reach the broker %1: %2; retrying").arg(address(), reason));
+        m_reportedUnreachable = true;
+    }
+    m_retryTimer.start(m_retryDelay * 1000);
+    m_retryDelay = qMin(m_retryDelay * 2, maxRetryDelay);
+}
+
+void MqttClient::watchSocket()
+{
+    unwatchSocket();
+    const int fd = mosquitto_socket(m_mosq);
+    if (fd < 0)
+        return;
+    m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
+        check(mosquitto_loop_read(m_mosq, 1));
+        updateWriteNotifier();
+    });
+    m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
+        check(mosquitto_loop_write(m_mosq, 1));
+        updateWriteNotifier();
+    });
+    m_keepAliveTimer.start();
+}
+
+// Called from the notifiers' own handlers too, so they go later.
+void MqttClient::unwatchSocket()
+{
+    for (QSocketNotifier *notifier : { m_readNotifier, m_writeNotifier }) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    m_readNotifier = nullptr;
+    m_writeNotifier = nullptr;
+    m_keepAliveTimer.stop();
+}
+
+void MqttClient::updateWriteNotifier()
+{
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(mosquitto_want_write(m_mosq));
+}
+
+void MqttClient::check(int rc)
+{
+    if (rc != MOSQ_ERR_SUCCESS && (m_readNotifier || m_connected))
+        lost(errorText(rc));
+}
+
+void MqttClient::onConnect(mosquitto *, void *self, int rc)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    if (rc == 4 || rc == 5) { // bad user name or password, not authorised
+        client->m_finished = true;
+        emit client->refused(QString::fromUtf8(mosquitto_connack_string(rc)));
+        return;
+    }
+    if (rc != 0) {
+        mosquitto_disconnect(client->m_mosq);
+        client->lost(QString::fromUtf8(mosquitto_connack_string(rc)));
+        return;
+    }
+    client->m_connected = true;
+    client->m_unacknowledged = 0;
+    client->m_retryDelay = 1;
+    client->m_reportedUnreachable = false;
+    printLine(QStringLiteral("connected to the broker %1").arg(client->address()));
+    emit client->connected();
+}
+
+void MqttClient::onDisconnect(mosquitto *, void *self, int rc)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    if (rc != 0)
+        client->lost(errorText(rc));
+}
+
+void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    emit client->message(
+            QString::fromUtf8(message->topic),
+            QByteArray(static_cast<const char *>(message->payload), message->payloadlen));
+}
+
+void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+{
+    if (!m_connected)
+        return;
+    const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
+                                     payload.constData(), 1, retain);
+    if (rc == MOSQ_ERR_SUCCESS)
+        ++m_unacknowledged;
+    check(rc);
+    updateWriteNotifier();
+}
+
+void MqttClient::subscribe(const QString &pattern)
+{
+    check(mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), 1));
+    updateWriteNotifier();
+}
+
+// Closing a socket with unread acknowledgements in it resets the connection,
+// and the broker would then publish the will: so the acknowledgements of
+// what was published are awaited before the DISCONNECT.
+void MqttClient::finish()
+{
+    m_retryTimer.stop();
+    QElapsedTimer timer;
+    timer.start();
+    while (m_connected && (m_unacknowledged > 0 || mosquitto_want_write(m_mosq))
+           && !timer.hasExpired(finishTimeoutMs)) {
+        if (!pump(POLLIN | (mosquitto_want_write(m_mosq) ? POLLOUT : 0)))
+            break;
+    }
+    m_finished = true;
+    if (m_connected) {
+        mosquitto_disconnect(m_mosq);
+        while (mosquitto_want_write(m_mosq) && !timer.hasExpired(finishTimeoutMs) && pump(POLLOUT))
+            ;
+    }
+    unwatchSocket();
+    m_connected = false;
+}
+
+// One step of the socket outside the event loop.
+bool MqttClient::pump(short events)
+{
+    pollfd fd = { mosquitto_socket(m_mosq), events, 0 };
+    if (fd.fd < 0 || poll(&fd, 1, 10) < 0)
+        return false;
+    int rc = MOSQ_ERR_SUCCESS;
+    if (fd.revents & POLLOUT)
+        rc = mosquitto_loop_write(m_mosq, 1);
+    if (rc == MOSQ_ERR_SUCCESS && (fd.revents & (POLLIN | POLLHUP | POLLERR)))
+        rc = mosquitto_loop_read(m_mosq, 1);
+    return rc == MOSQ_ERR_SUCCESS && m_connected;
+}
+
+} // namespace OrvaMqtt

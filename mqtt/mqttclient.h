@@ -1,0 +1,84 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef MQTTCLIENT_H
+#define MQTTCLIENT_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+struct mosquitto;
+struct mosquitto_message;
+
+namespace OrvaMqtt {
+
+struct BrokerSettings
+{
+    QString host;
+    int port = 1883;
+    bool tls = false;
+    QString caFile; // empty: the system's certificates
+    QString username;
+    QByteArray password;
+    QString clientId;
+    QString willTopic; // "offline" is published there when the connection is lost
+};
+
+// A libmosquitto client driven by the Qt event loop: its socket in socket
+// notifiers (the write side only while the library has something to send)
+// and its keep-alive on one timer. An unreachable broker is tried again
+// after 1 s, doubling to 30 s.
+class MqttClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MqttClient(const BrokerSettings &settings, QObject *parent = nullptr);
+    ~MqttClient() override;
+
+    bool setUp(QString *error);
+    void start();
+    bool isConnected() const { return m_connected; }
+    void publish(const QString &topic, const QByteArray &payload, bool retain);
+    void subscribe(const QString &pattern);
+    // Sends what is queued and a DISCONNECT, so the broker keeps the will.
+    void finish();
+
+signals:
+    void connected();
+    void refused(const QString &reason);
+    void message(const QString &topic, const QByteArray &payload);
+
+private:
+    static void onConnect(mosquitto *, void *self, int rc);
+    static void onDisconnect(mosquitto *, void *self, int rc);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+
+    void attempt();
+    void lost(const QString &reason);
+    void watchSocket();
+    void unwatchSocket();
+    void updateWriteNotifier();
+    void check(int rc);
+    bool pump(short events);
+    QString address() const;
+
+    BrokerSettings m_settings;
+    mosquitto *m_mosq = nullptr;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer m_keepAliveTimer;
+    QTimer m_retryTimer;
+    int m_retryDelay = 1;
+    int m_unacknowledged = 0; // QoS 1 messages the broker has not acknowledged
+    bool m_connected = false;
+    bool m_reportedUnreachable = false;
+    bool m_finished = false;
+};
+
+} // namespace OrvaMqtt
+
+#endif // MQTTCLIENT_H

@@ -1,0 +1,995 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <functional>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "assignments.h"
+#include "orvaprotocol.h"
+#include "testsupport.h"
+
+// orva-mqtt, the built program, between a real mosquitto broker on a
+// loopback port and virtual devices on pseudo-terminals. Every test uses
+// topic prefixes of its own, since the broker keeps what earlier tests
+// retained.
+
+namespace {
+
+// Binds a loopback socket to `port` (0: any free one) and returns the port,
+// or connects to it; -1 on failure.
+int loopback(int port, bool connectToIt)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    socklen_t size = sizeof address;
+    auto *generic = reinterpret_cast<sockaddr *>(&address);
+    int result = -1;
+    if (connectToIt) {
+        result = ::connect(fd, generic, size) == 0 ? port : -1;
+    } else if (::bind(fd, generic, size) == 0 && ::getsockname(fd, generic, &size) == 0) {
+        result = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return result;
+}
+
+// The broker, with a configuration of our own. As root, mosquitto would
+// switch to its own user unless told otherwise.
+class Broker
+{
+public:
+    // "@DIR" in `extraConfig` stands for the broker's directory.
+    explicit Broker(const QString &extraConfig = QString())
+    {
+        m_port = loopback(0, false);
+        m_config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
+        QFile file(m_config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("listener %1 127.0.0.1\nuser root\n%2\n")
+                               .arg(m_port)
+                               .arg(extraConfig.isEmpty()
+                                            ? QStringLiteral("allow_anonymous true")
+                                            : QString(extraConfig).replace("@DIR", dir()))
+                               .toUtf8());
+        }
+    }
+    ~Broker() { stop(); }
+
+    QString dir() const { return m_dir.path(); }
+    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
+
+    bool start()
+    {
+        m_process.setProgram(QStringLiteral("/usr/sbin/mosquitto"));
+        m_process.setArguments({ QStringLiteral("-c"), m_config });
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            if (loopback(m_port, true) == m_port)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Hard, as a crash would: nothing retained survives.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_config;
+    int m_port = 0;
+    QProcess m_process;
+};
+
+// A client of the test's own on the broker, subscribed to everything.
+class Peer
+{
+public:
+    struct Message
+    {
+        QString topic;
+        QByteArray payload;
+    };
+
+    explicit Peer(int port)
+    {
+        m_mosq = mosquitto_new(nullptr, true, this);
+        mosquitto_connect_callback_set(m_mosq, [](mosquitto *mosq, void *, int) {
+            mosquitto_subscribe(mosq, nullptr, "#", 1);
+        });
+        mosquitto_subscribe_callback_set(m_mosq,
+                                         [](mosquitto *, void *self, int, int, const int *) {
+                                             static_cast<Peer *>(self)->m_subscribed = true;
+                                         });
+        mosquitto_message_callback_set(
+                m_mosq, [](mosquitto *, void *self, const mosquitto_message *message) {
+                    auto *peer = static_cast<Peer *>(self);
+                    QMutexLocker lock(&peer->m_mutex);
+                    peer->m_messages.append(
+                            { QString::fromUtf8(message->topic),
+                              QByteArray(static_cast<const char *>(message->payload),
+                                         message->payloadlen) });
+                });
+        if (mosquitto_connect(m_mosq, "127.0.0.1", port, 60) == MOSQ_ERR_SUCCESS)
+            mosquitto_loop_start(m_mosq);
+        for (int i = 0; i < 100 && !m_subscribed; ++i)
+            QTest::qWait(20);
+    }
+    ~Peer()
+    {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop_stop(m_mosq, true);
+        mosquitto_destroy(m_mosq);
+    }
+
+    bool isReady() const { return m_subscribed; }
+
+    void publish(const QString &topic, const QByteArray &payload)
+    {
+        mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
+                          payload.constData(), 1, false);
+    }
+
+    int size()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_messages.size();
+    }
+
+    QList<QByteArray> payloads(const QString &topic, int from = 0)
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<QByteArray> found;
+        for (int i = from; i < m_messages.size(); ++i) {
+            if (m_messages[i].topic == topic)
+                found.append(m_messages[i].payload);
+        }
+        return found;
+    }
+
+    // The first payload on `topic` from message `from` on that `accept`
+    // takes; empty after the time-out.
+    QByteArray waitFor(const QString &topic, int from = 0,
+                       const std::function<bool(const QByteArray &)> &accept = {},
+                       int timeoutMs = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            for (const QByteArray &payload : payloads(topic, from)) {
+                if (!accept || accept(payload))
+                    return payload;
+            }
+            QTest::qWait(10);
+        } while (!timer.hasExpired(timeoutMs));
+        return QByteArray();
+    }
+
+    QByteArray waitFor(const QString &topic, int from, const QByteArray &payload)
+    {
+        return waitFor(topic, from, [payload](const QByteArray &p) { return p == payload; });
+    }
+
+private:
+    mosquitto *m_mosq = nullptr;
+    QMutex m_mutex;
+    QList<Message> m_messages;
+    bool m_subscribed = false;
+};
+
+QJsonObject jsonObject(const QByteArray &payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+
+// The record of a SET_CFG frame as the device's log shows it.
+Orva::Config recordOf(const QString &frame)
+{
+    Orva::Config config;
+    Orva::decodeRecord(QByteArray::fromHex(frame.toLatin1()).mid(Orva::prefixSize + 1), &config);
+    return config;
+}
+
+} // namespace
+
+class tst_Mqtt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void usageErrors_data();
+    void usageErrors();
+    void state_data();
+    void state();
+    void discovery_data();
+    void discovery();
+    void commands_data();
+    void commands();
+    void fleetTopic();
+    void offRemembersBrightness_data();
+    void offRemembersBrightness();
+    void floodIsMerged();
+    void badInput_data();
+    void badInput();
+    void controllerStopsAnswering();
+    void portReplugged();
+    void brokerRestart();
+    void brokerStartsLater();
+    void sigtermPublishesOffline();
+    void sigkillLeavesTheWill();
+    void credentials_data();
+    void credentials();
+    void tls_data();
+    void tls();
+
+private:
+    // Virtual devices linked as "stage1", "stage2"... in a directory of the
+    // test, each with `config` as its record.
+    void startDevices(int count, const QString &config = QStringLiteral("00000000FF030001"));
+    void startBridge(const QStringList &extra = {});
+    QString topic(const QString &rest) const { return m_prefix + QLatin1Char('/') + rest; }
+    // Waits for the device's first frames (the bridge's GET_CFG) and the
+    // controller's retained state.
+    QByteArray waitForStart(int device = 0);
+    QStringList framesAfterStart(int device, int count);
+    QString bridgeErrors();
+    void sendSignal(int signal);
+
+    Broker *m_broker = nullptr;
+    Peer *m_peer = nullptr;
+    QList<SimulatorProcess *> m_devices;
+    QTemporaryDir m_links;
+    QProcess m_bridge;
+    QByteArray m_errors;
+    QString m_prefix;
+    QString m_discoveryPrefix;
+    QString m_clientId;
+    int m_run = 0;
+};
+
+void tst_Mqtt::initTestCase()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/mosquitto")))
+        QSKIP("mosquitto is not installed (tools/setup.sh test installs it)");
+    mosquitto_lib_init();
+    m_broker = new Broker;
+    QVERIFY(m_broker->start());
+}
+
+void tst_Mqtt::cleanupTestCase()
+{
+    delete m_broker;
+    mosquitto_lib_cleanup();
+}
+
+void tst_Mqtt::init()
+{
+    ++m_run;
+    m_prefix = QStringLiteral("t%1").arg(m_run);
+    m_discoveryPrefix = QStringLiteral("ha%1").arg(m_run);
+    m_clientId = QStringLiteral("bridge%1").arg(m_run);
+    m_errors.clear();
+    m_peer = new Peer(m_broker->port());
+    QVERIFY(m_peer->isReady());
+}
+
+void tst_Mqtt::cleanup()
+{
+    if (m_bridge.state() != QProcess::NotRunning) {
+        m_bridge.kill();
+        m_bridge.waitForFinished(3000);
+    }
+    delete m_peer;
+    m_peer = nullptr;
+    qDeleteAll(m_devices);
+    m_devices.clear();
+}
+
+void tst_Mqtt::startDevices(int count, const QString &config)
+{
+    for (int i = 1; i <= count; ++i) {
+        const QString link = m_links.filePath(QStringLiteral("stage%1").arg(i));
+        m_devices.append(new SimulatorProcess(
+                { QStringLiteral("--link"), link, QStringLiteral("--config"), config }));
+        QVERIFY(m_devices.last()->isRunning());
+    }
+}
+
+void tst_Mqtt::startBridge(const QStringList &extra)
+{
+    QStringList arguments = { QStringLiteral("--broker"),           m_broker->url(),
+                              QStringLiteral("--client-id"),        m_clientId,
+                              QStringLiteral("--topic-prefix"),     m_prefix,
+                              QStringLiteral("--discovery-prefix"), m_discoveryPrefix };
+    for (int i = 1; i <= m_devices.size(); ++i)
+        arguments << QStringLiteral("--port") << m_links.filePath(QStringLiteral("stage%1").arg(i));
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + extra);
+    QVERIFY(m_bridge.waitForStarted(5000));
+}
+
+QByteArray tst_Mqtt::waitForStart(int device)
+{
+    m_devices[device]->waitForFrames(1, 5000);
+    return m_peer->waitFor(topic(QStringLiteral("stage%1/state").arg(device + 1)));
+}
+
+// The frames after the GET_CFG of the start.
+QStringList tst_Mqtt::framesAfterStart(int device, int count)
+{
+    return m_devices[device]->waitForFrames(count + 1, 5000).mid(1);
+}
+
+// What the bridge wrote before anything the test saw since is in the pipe;
+// an event pass moves it into the process's buffer.
+QString tst_Mqtt::bridgeErrors()
+{
+    QTest::qWait(50);
+    m_errors += m_bridge.readAllStandardError();
+    return QString::fromUtf8(m_errors);
+}
+
+void tst_Mqtt::sendSignal(int signal)
+{
+    QVERIFY(m_bridge.processId() > 0);
+    ::kill(pid_t(m_bridge.processId()), signal);
+}
+
+void tst_Mqtt::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString port = QStringLiteral("/dev/null");
+    QTest::newRow("no port") << QStringList{} << "no controller";
+    QTest::newRow("rate") << QStringList{ "--port", port, "--rate", "9600" } << "--rate";
+    QTest::newRow("scheme") << QStringList{ "--port", port, "--broker", "http://localhost" }
+                            << "--broker";
+    QTest::newRow("no host") << QStringList{ "--port", port, "--broker", "mqtt://" } << "--broker";
+    QTest::newRow("ca file without tls")
+            << QStringList{ "--port", port, "--ca-file", "/etc/hostname" } << "--ca-file";
+    QTest::newRow("password without user")
+            << QStringList{ "--port", port, "--password-file", "/etc/hostname" } << "--username";
+    QTest::newRow("missing password file")
+            << QStringList{ "--port", port, "--username", "u", "--password-file", "/nonexistent" }
+            << "password file";
+    QTest::newRow("wildcard prefix")
+            << QStringList{ "--port", port, "--topic-prefix", "a/+" } << "prefix";
+    QTest::newRow("slash in client id")
+            << QStringList{ "--port", port, "--client-id", "a/b" } << "--client-id";
+    QTest::newRow("unknown option") << QStringList{ "--port", port, "--colour" } << "colour";
+    QTest::newRow("same topic twice")
+            << QStringList{ "--port", "/tmp/x/ttyS77", "--port", "/tmp/y/ttyS77" } << "same topic";
+    QTest::newRow("reserved topic") << QStringList{ "--port", "/tmp/x/all" } << "reserved";
+}
+
+// Each error is told on standard error, exits 2 and contacts nobody.
+void tst_Mqtt::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess process;
+    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(errors.startsWith(QLatin1String("orva-mqtt: ")) && errors.contains(message),
+             qPrintable(errors));
+}
+
+void tst_Mqtt::state_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QJsonValue>("effect");
+
+    QTest::newRow("fire") << "0B102030800A023C"
+                          << "ON" << QJsonValue(QStringLiteral("fire"));
+    QTest::newRow("dark") << "01FF0000000A0001"
+                          << "OFF" << QJsonValue(QStringLiteral("fixed color"));
+    QTest::newRow("no name") << "40000000FF030001"
+                             << "ON" << QJsonValue(QJsonValue::Null);
+}
+
+// The state on start: the JSON light schema's fields from the record, and
+// orva-cli's object beside them; both availability topics online.
+void tst_Mqtt::state()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, state);
+    QFETCH(QJsonValue, effect);
+    startDevices(1, record);
+    startBridge();
+    const QJsonObject object = jsonObject(waitForStart());
+    QVERIFY2(!object.isEmpty(), qPrintable(bridgeErrors()));
+
+    Orva::Config config;
+    QVERIFY(Orva::decodeRecord(QByteArray::fromHex(record.toLatin1()), &config));
+    QCOMPARE(object.value("state").toString(), state);
+    QCOMPARE(object.value("brightness").toInt(-1), config.brightness);
+    QCOMPARE(object.value("color_mode").toString(), QStringLiteral("rgb"));
+    const QJsonObject color = object.value("color").toObject();
+    QCOMPARE(color.value("r").toInt(-1), config.red);
+    QCOMPARE(color.value("g").toInt(-1), config.green);
+    QCOMPARE(color.value("b").toInt(-1), config.blue);
+    QCOMPARE(object.value("effect"), effect);
+    const QString port = m_links.filePath(QStringLiteral("stage1"));
+    QCOMPARE(object.value("config").toObject(),
+             QJsonDocument::fromJson(Orva::configJson(config, 0, port)).object());
+    QCOMPARE(object.size(), 6);
+
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("bridge/" + m_clientId + "/availability"), 0, "online")
+                     .isEmpty());
+}
+
+void tst_Mqtt::discovery_data()
+{
+    QTest::addColumn<QString>("path"); // below the discovery prefix
+    QTest::addColumn<QJsonObject>("fields"); // beside the ones every entity has
+    QTest::addColumn<bool>("hasState");
+
+    QJsonArray programs;
+    for (const char *name : Orva::programNames)
+        programs.append(QLatin1String(name));
+    QTest::newRow("light") << "light/NODE/light/config"
+                           << QJsonObject{ { "schema", "json" },
+                                           { "brightness", true },
+                                           { "supported_color_modes", QJsonArray{ "rgb" } },
+                                           { "effect", true },
+                                           { "effect_list", programs } }
+                           << true;
+    QTest::newRow("speed") << "number/NODE/speed/config"
+                           << QJsonObject{ { "min", 3 },
+                                           { "max", 255 },
+                                           { "command_template",
+                                             "{\"config\":{\"speed\":{{ value | int }}}}" },
+                                           { "value_template", "{{ value_json.config.speed }}" } }
+                           << true;
+    QTest::newRow("leds") << "number/NODE/leds/config"
+                          << QJsonObject{ { "min", 1 },
+                                          { "max", 255 },
+                                          { "command_template",
+                                            "{\"config\":{\"leds\":{{ value | int }}}}" },
+                                          { "value_template", "{{ value_json.config.leds }}" } }
+                          << true;
+    QTest::newRow("colour order")
+            << "select/NODE/color_order/config"
+            << QJsonObject{ { "options", QJsonArray{ "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" } },
+                            { "command_template",
+                              "{\"config\":{\"colorOrderName\":\"{{ value }}\"}}" },
+                            { "value_template", "{{ value_json.config.colorOrderName }}" } }
+            << true;
+    QTest::newRow("save") << "button/NODE/save/config"
+                          << QJsonObject{ { "payload_press", "{\"command\":\"save\"}" } } << false;
+    QTest::newRow("run") << "button/NODE/run/config"
+                         << QJsonObject{ { "payload_press", "{\"command\":\"run\"}" } } << false;
+}
+
+// Each entity belongs to the controller's device, is available only while
+// both the controller and the bridge are, and talks through the
+// controller's topics; its own fields are checked one by one.
+void tst_Mqtt::discovery()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fields);
+    QFETCH(bool, hasState);
+    startDevices(1);
+    startBridge();
+    const QString node = m_prefix + QStringLiteral("_stage1");
+    const QJsonObject config = jsonObject(
+            m_peer->waitFor(m_discoveryPrefix + '/' + QString(path).replace("NODE", node)));
+    QVERIFY2(!config.isEmpty(), qPrintable(bridgeErrors()));
+
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        QCOMPARE(config.value(it.key()), it.value());
+    const QString object = path.section('/', 2, 2);
+    QCOMPARE(config.value("unique_id").toString(), node + '_' + object);
+    QVERIFY(!config.value("name").toString().isEmpty());
+    const QJsonObject device = config.value("device").toObject();
+    QCOMPARE(device.value("identifiers").toArray(), QJsonArray{ node });
+    QCOMPARE(device.value("name").toString(), QStringLiteral("ORVA stage1"));
+    QCOMPARE(device.value("model").toString(), QStringLiteral("ORVA LED controller"));
+    QCOMPARE(device.value("sw_version").toString(), QStringLiteral("orva-mqtt " ORVA_VERSION));
+    const QJsonArray availability = {
+        QJsonObject{ { "topic", topic("stage1/availability") } },
+        QJsonObject{ { "topic", topic("bridge/" + m_clientId + "/availability") } },
+    };
+    QCOMPARE(config.value("availability").toArray(), availability);
+    QCOMPARE(config.value("availability_mode").toString(), QStringLiteral("all"));
+    QCOMPARE(config.value("command_topic").toString(), topic("stage1/set"));
+    QCOMPARE(config.value("state_topic").toString(), hasState ? topic("stage1/state") : QString());
+}
+
+void tst_Mqtt::commands_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QStringList>("frames"); // after the GET_CFG of the start
+
+    // The device starts as "red wave", colour 102030, brightness 128, speed
+    // 10, GRB, 60 LEDs.
+    QTest::newRow("colour selects fixed color")
+            << QByteArray(R"({"state":"ON","color":{"r":255,"g":0,"b":10}})")
+            << QStringList{ "A5 5A FF C0 01 FF 00 0A 80 0A 01 3C" };
+    QTest::newRow("effect and colour")
+            << QByteArray(R"({"effect":"blob","color":{"r":1,"g":2,"b":3}})")
+            << QStringList{ "A5 5A FF C0 07 01 02 03 80 0A 01 3C" };
+    QTest::newRow("effect any case") << QByteArray(R"({"effect":"Glitter White"})")
+                                     << QStringList{ "A5 5A FF C0 09 10 20 30 80 0A 01 3C" };
+    QTest::newRow("brightness") << QByteArray(R"({"brightness":7})")
+                                << QStringList{ "A5 5A FF C0 05 10 20 30 07 0A 01 3C" };
+    QTest::newRow("off") << QByteArray(R"({"state":"OFF"})")
+                         << QStringList{ "A5 5A FF C0 05 10 20 30 00 0A 01 3C" };
+    QTest::newRow("on while on") << QByteArray(R"({"state":"ON"})")
+                                 << QStringList{ "A5 5A FF C0 05 10 20 30 80 0A 01 3C" };
+    QTest::newRow("config numbers and names")
+            << QByteArray(R"({"config":{"speed":200,"leds":"12","colorOrderName":"BGR",)"
+                          R"("program":"fire"}})")
+            << QStringList{ "A5 5A FF C0 0B 10 20 30 80 C8 03 0C" };
+    QTest::newRow("config colour") << QByteArray(R"({"config":{"color":"#0a0B0c"}})")
+                                   << QStringList{ "A5 5A FF C0 05 0A 0B 0C 80 0A 01 3C" };
+    QTest::newRow("save") << QByteArray(R"({"command":"save"})") << QStringList{ "A5 5A FF C2" };
+    QTest::newRow("run reads back")
+            << QByteArray(R"({"command":"run"})") << QStringList{ "A5 5A FF C3", "A5 5A FF C1" };
+    QTest::newRow("read") << QByteArray(R"({"command":"read"})") << QStringList{ "A5 5A FF C1" };
+    QTest::newRow("set, then save")
+            << QByteArray(R"({"brightness":255,"command":"save"})")
+            << QStringList{ "A5 5A FF C0 05 10 20 30 FF 0A 01 3C", "A5 5A FF C2" };
+}
+
+// The frames each command gives, and the state published from the record
+// the controller answered to.
+void tst_Mqtt::commands()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QStringList, frames);
+    startDevices(1, QStringLiteral("05102030800A013C"));
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), payload);
+    QCOMPARE(framesAfterStart(0, frames.size()), frames);
+
+    Orva::Config expected = recordOf(QStringLiteral("A5 5A FF C0 05 10 20 30 80 0A 01 3C"));
+    for (const QString &frame : frames) {
+        if (frame.startsWith(QLatin1String("A5 5A FF C0")))
+            expected = recordOf(frame);
+    }
+    const QString port = m_links.filePath(QStringLiteral("stage1"));
+    const QJsonObject config
+            = QJsonDocument::fromJson(Orva::configJson(expected, 0, port)).object();
+    const QByteArray state = m_peer->waitFor(topic("stage1/state"), mark, [&](const QByteArray &p) {
+        return jsonObject(p).value("config").toObject() == config;
+    });
+    QVERIFY2(!state.isEmpty(), qPrintable(bridgeErrors()));
+    QTest::qWait(200);
+    QCOMPARE(m_devices[0]->frames().size(), frames.size() + 1);
+}
+
+// One message on the fleet topic reaches every controller.
+void tst_Mqtt::fleetTopic()
+{
+    startDevices(3);
+    startBridge();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(!waitForStart(i).isEmpty(), qPrintable(bridgeErrors()));
+    m_peer->publish(topic("all/set"), R"({"effect":"fire","brightness":100})");
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(framesAfterStart(i, 1), QStringList{ "A5 5A FF C0 0B 00 00 00 64 03 00 01" });
+        QVERIFY(!m_peer->waitFor(topic(QStringLiteral("stage%1/state").arg(i + 1)), 0,
+                                 [](const QByteArray &p) {
+                                     return jsonObject(p).value("effect") == "fire";
+                                 })
+                         .isEmpty());
+    }
+}
+
+void tst_Mqtt::offRemembersBrightness_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QList<QByteArray>>("payloads");
+    QTest::addColumn<QList<int>>("brightness"); // in each SET_CFG
+
+    QTest::newRow("off, on") << "01FFFFFF4D030001"
+                             << QList<QByteArray>{ R"({"state":"OFF"})", R"({"state":"ON"})" }
+                             << QList<int>{ 0, 77 };
+    QTest::newRow("off twice keeps the first")
+            << "01FFFFFF4D030001"
+            << QList<QByteArray>{ R"({"state":"OFF"})", R"({"state":"OFF"})", R"({"state":"ON"})" }
+            << QList<int>{ 0, 0, 77 };
+    QTest::newRow("on with brightness")
+            << "01FFFFFF4D030001"
+            << QList<QByteArray>{ R"({"state":"OFF"})", R"({"state":"ON","brightness":9})" }
+            << QList<int>{ 0, 9 };
+    QTest::newRow("nothing known")
+            << "01FFFFFF00030001" << QList<QByteArray>{ R"({"state":"ON"})" } << QList<int>{ 255 };
+}
+
+void tst_Mqtt::offRemembersBrightness()
+{
+    QFETCH(QString, record);
+    QFETCH(QList<QByteArray>, payloads);
+    QFETCH(QList<int>, brightness);
+    startDevices(1, record);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    for (int i = 0; i < payloads.size(); ++i) {
+        m_peer->publish(topic("stage1/set"), payloads[i]);
+        // One at a time, so that nothing is merged.
+        const QStringList frames = framesAfterStart(0, i + 1);
+        QCOMPARE(frames.size(), i + 1);
+        QCOMPARE(recordOf(frames.last()).brightness, brightness[i]);
+    }
+}
+
+// A flood against a slow controller: few exchanges, and the last record is
+// every command applied in order.
+void tst_Mqtt::floodIsMerged()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    QVERIFY(m_devices[0]->command(QStringLiteral("delay 100")));
+    const int count = 500;
+    Orva::Config expected;
+    Orva::decodeRecord(QByteArray::fromHex("00000000FF030001"), &expected);
+    for (int i = 0; i < count; ++i) {
+        QByteArray payload;
+        switch (i % 4) {
+        case 0:
+            payload = QStringLiteral(R"({"brightness":%1})").arg(i % 256).toUtf8();
+            expected.brightness = i % 256;
+            break;
+        case 1:
+            payload = QStringLiteral(R"({"config":{"speed":%1}})").arg(i % 200 + 3).toUtf8();
+            expected.speed = i % 200 + 3;
+            break;
+        case 2:
+            payload = QStringLiteral(R"({"color":{"r":%1,"g":1,"b":2}})").arg(i % 256).toUtf8();
+            expected.program = 1;
+            expected.red = i % 256;
+            expected.green = 1;
+            expected.blue = 2;
+            break;
+        default:
+            payload = QStringLiteral(R"({"effect":"%1"})")
+                              .arg(QLatin1String(Orva::programNames[i % Orva::programCount]))
+                              .toUtf8();
+            expected.program = i % Orva::programCount;
+        }
+        m_peer->publish(topic("stage1/set"), payload);
+    }
+    const QString port = m_links.filePath(QStringLiteral("stage1"));
+    const QJsonObject config
+            = QJsonDocument::fromJson(Orva::configJson(expected, 0, port)).object();
+    const QByteArray state = m_peer->waitFor(
+            topic("stage1/state"), 0,
+            [&](const QByteArray &p) { return jsonObject(p).value("config").toObject() == config; },
+            20000);
+    QVERIFY2(!state.isEmpty(), qPrintable(bridgeErrors()));
+    const QStringList frames = m_devices[0]->frames().mid(1);
+    QVERIFY2(frames.size() < count / 10, qPrintable(QString::number(frames.size())));
+    QCOMPARE(recordOf(frames.last()), expected);
+}
+
+void tst_Mqtt::badInput_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("not JSON") << QByteArray("ON") << "not JSON";
+    QTest::newRow("array") << QByteArray("[1]") << "not a JSON object";
+    QTest::newRow("empty object") << QByteArray("{}") << "empty command";
+    QTest::newRow("unknown key") << QByteArray(R"({"flash":"long"})") << "unknown key";
+    QTest::newRow("state lower case") << QByteArray(R"({"state":"on"})") << "\"state\"";
+    QTest::newRow("brightness text") << QByteArray(R"({"brightness":"7"})") << "\"brightness\"";
+    QTest::newRow("brightness over") << QByteArray(R"({"brightness":256})") << "\"brightness\"";
+    QTest::newRow("brightness fraction") << QByteArray(R"({"brightness":1.5})") << "\"brightness\"";
+    QTest::newRow("colour short") << QByteArray(R"({"color":{"r":1,"g":2}})") << "\"color\"";
+    QTest::newRow("colour over") << QByteArray(R"({"color":{"r":1,"g":2,"b":300}})") << "\"color\"";
+    QTest::newRow("unknown effect") << QByteArray(R"({"effect":"strobe"})") << "\"effect\"";
+    QTest::newRow("config not object") << QByteArray(R"({"config":3})") << "\"config\"";
+    QTest::newRow("config unknown field")
+            << QByteArray(R"({"config":{"volume":3}})") << "unknown field";
+    QTest::newRow("config out of range")
+            << QByteArray(R"({"config":{"speed":256}})") << "speed must be";
+    QTest::newRow("config unknown name")
+            << QByteArray(R"({"config":{"colorOrderName":"XYZ"}})") << "colorOrderName";
+    QTest::newRow("unknown command") << QByteArray(R"({"command":"reboot"})") << "\"command\"";
+    QTest::newRow("valid part, invalid part")
+            << QByteArray(R"({"brightness":3,"effect":"strobe"})") << "\"effect\"";
+    QTest::newRow("over 64 KiB") << QByteArray(R"({"effect":")") + QByteArray(70000, 'x') + "\"}"
+                                 << "over the limit";
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"effect\":\"fire\xff\"}") << "UTF-8";
+}
+
+// Nothing reaches the controller, one line tells why, the state comes again
+// unchanged and the next good command works.
+void tst_Mqtt::badInput()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, message);
+    startDevices(1);
+    startBridge();
+    const QByteArray before = waitForStart();
+    QVERIFY2(!before.isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), payload);
+    QCOMPARE(m_peer->waitFor(topic("stage1/state"), mark), before);
+    m_peer->publish(topic("stage1/set"), R"({"brightness":1})");
+    // Frames arrive in order: the first after the start is the good one's.
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 01 03 00 01" });
+    const QStringList lines = bridgeErrors().split('\n').filter(topic("stage1/set"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(message), qPrintable(lines.first()));
+}
+
+// A failed exchange takes the controller offline; it comes back by itself.
+void tst_Mqtt::controllerStopsAnswering()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString availability = topic("stage1/availability");
+    QVERIFY(!m_peer->waitFor(availability, 0, "online").isEmpty());
+    QVERIFY(m_devices[0]->command(QStringLiteral("silent on")));
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), R"({"brightness":5})");
+    QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+    QVERIFY(m_devices[0]->command(QStringLiteral("silent off")));
+    QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
+    // The record the controller took silently is the one read back.
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("brightness") == 5;
+                   }).isEmpty());
+    QVERIFY(bridgeErrors().contains(QLatin1String("offline")));
+}
+
+// The device and its link go away and come back, as a USB adapter that is
+// pulled and plugged in again: the next command finds it gone, and the
+// retries find the new one.
+void tst_Mqtt::portReplugged()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString availability = topic("stage1/availability");
+    delete m_devices.takeFirst();
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), R"({"brightness":5})");
+    QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+    startDevices(1, QStringLiteral("0B000000FF030001"));
+    QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("effect") == "fire";
+                   }).isEmpty());
+    QCOMPARE(m_devices[0]->frames(), QStringList{ "A5 5A FF C1" });
+}
+
+// A broker that comes back empty gets everything retained again, and the
+// bridge listens again.
+void tst_Mqtt::brokerRestart()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    delete m_peer;
+    m_peer = nullptr;
+    m_broker->stop();
+    QTest::qWait(500);
+    QVERIFY(m_broker->start());
+    m_peer = new Peer(m_broker->port());
+    QVERIFY(m_peer->isReady());
+    QVERIFY2(!m_peer->waitFor(topic("stage1/state")).isEmpty(), qPrintable(bridgeErrors()));
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("bridge/" + m_clientId + "/availability"), 0, "online")
+                     .isEmpty());
+    QVERIFY(!m_peer->waitFor(m_discoveryPrefix + "/light/" + m_prefix + "_stage1/light/config")
+                     .isEmpty());
+    m_peer->publish(topic("stage1/set"), R"({"brightness":2})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 02 03 00 01" });
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("lost the broker") && errors.count("connected to the broker") == 2,
+             qPrintable(errors));
+}
+
+// A broker that is not there yet is tried again, silently after the first
+// line, and the bridge comes up when it does.
+void tst_Mqtt::brokerStartsLater()
+{
+    Broker broker;
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", broker.url(), "--port", m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QTest::qWait(2500);
+    QCOMPARE(bridgeErrors().count("cannot reach the broker"), 1);
+    QVERIFY(broker.start());
+    QElapsedTimer timer;
+    timer.start();
+    while (!bridgeErrors().contains("connected to the broker") && !timer.hasExpired(10000))
+        QTest::qWait(50);
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("connected to the broker"), qPrintable(errors));
+    QCOMPARE(errors.count("cannot reach the broker"), 1);
+}
+
+void tst_Mqtt::sigtermPublishesOffline()
+{
+    startDevices(2);
+    startBridge();
+    QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    QCOMPARE(m_bridge.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_bridge.exitCode(), 0);
+    for (const QString &id : QStringList{ "stage1", "stage2", "bridge/" + m_clientId })
+        QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), mark, "offline").isEmpty(),
+                 qPrintable(id));
+    // A clean exit leaves no will to publish: "offline" comes once.
+    QTest::qWait(300);
+    QCOMPARE(m_peer->payloads(topic("bridge/" + m_clientId + "/availability"), mark),
+             QList<QByteArray>{ "offline" });
+}
+
+void tst_Mqtt::sigkillLeavesTheWill()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    m_bridge.kill();
+    QVERIFY(m_bridge.waitForFinished(5000));
+    QVERIFY(!m_peer->waitFor(topic("bridge/" + m_clientId + "/availability"), mark, "offline")
+                     .isEmpty());
+}
+
+void tst_Mqtt::credentials_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<int>("exitCode"); // -1: keeps running
+    QTest::newRow("right") << QByteArray("s3cret\n") << -1;
+    QTest::newRow("wrong") << QByteArray("guess\n") << 4;
+}
+
+// A broker of its own that wants a password: the right one connects, a wrong
+// one ends the bridge with 4 at once; the password never shows.
+void tst_Mqtt::credentials()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(int, exitCode);
+    Broker broker(QStringLiteral("allow_anonymous false\npassword_file @DIR/passwd"));
+    QCOMPARE(QProcess::execute("mosquitto_passwd",
+                               { "-c", "-b", broker.dir() + "/passwd", "orva", "s3cret" }),
+             0);
+    QVERIFY(broker.start());
+    QTemporaryDir dir;
+    QFile file(dir.filePath("password"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(password);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", broker.url(), "--port", m_links.filePath("stage1"), "--username",
+                     "orva", "--password-file", file.fileName(), "--verbose" });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    if (exitCode < 0) {
+        QTest::qWait(1000);
+        QCOMPARE(m_bridge.state(), QProcess::Running);
+        sendSignal(SIGTERM);
+        QVERIFY(m_bridge.waitForFinished(5000));
+        QCOMPARE(m_bridge.exitCode(), 0);
+        QVERIFY2(bridgeErrors().contains("connected to the broker"), qPrintable(bridgeErrors()));
+    } else {
+        QVERIFY(m_bridge.waitForFinished(5000));
+        QCOMPARE(m_bridge.exitCode(), exitCode);
+        QVERIFY2(bridgeErrors().contains("refused"), qPrintable(bridgeErrors()));
+    }
+    QVERIFY(bridgeErrors().contains("readable by others"));
+    QVERIFY(!bridgeErrors().contains(QString::fromUtf8(password.trimmed())));
+}
+
+namespace {
+
+bool openssl(const QString &dir, const QString &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("openssl"), arguments.split(' '));
+    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
+    if (!ok)
+        qWarning("openssl %s: %s", qPrintable(arguments), process.readAll().constData());
+    return ok;
+}
+
+// A CA named `name` in `dir`: name.key and name.pem.
+bool makeCa(const QString &dir, const QString &name)
+{
+    return openssl(dir,
+                   QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=%1"
+                                  " -keyout %1.key -out %1.pem")
+                           .arg(name));
+}
+
+} // namespace
+
+void tst_Mqtt::tls_data()
+{
+    QTest::addColumn<QString>("ca"); // the CA the bridge trusts
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("right CA") << "ca" << true;
+    QTest::newRow("other CA") << "other" << false;
+}
+
+// A TLS listener whose certificate a CA of the test signed, for 127.0.0.1:
+// the bridge connects trusting that CA and not trusting another.
+void tst_Mqtt::tls()
+{
+    QFETCH(QString, ca);
+    QFETCH(bool, connects);
+    Broker broker(QStringLiteral("allow_anonymous true\ncafile @DIR/ca.pem\n"
+                                 "certfile @DIR/server.pem\nkeyfile @DIR/server.key"));
+    const QString dir = broker.dir();
+    QVERIFY(makeCa(dir, "ca"));
+    QVERIFY(makeCa(dir, "other"));
+    QFile extensions(dir + "/san.cnf");
+    QVERIFY(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=IP:127.0.0.1\n");
+    extensions.close();
+    QVERIFY(openssl(dir,
+                    "req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key"
+                    " -out server.csr"));
+    QVERIFY(openssl(dir,
+                    "x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+                    " -days 2 -extfile san.cnf -out server.pem"));
+    QVERIFY(broker.start());
+
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                     "--ca-file", dir + '/' + ca + ".pem", "--port", m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QElapsedTimer timer;
+    timer.start();
+    while (!bridgeErrors().contains("the broker") && !timer.hasExpired(5000))
+        QTest::qWait(50);
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("connected to the broker") == connects, qPrintable(errors));
+    QVERIFY2(errors.contains("cannot reach the broker") != connects, qPrintable(errors));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(tst_Mqtt)
+#include "tst_mqtt.moc"
