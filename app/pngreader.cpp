@@ -63,8 +63,8 @@ public:
         return builtIn().supportsOption(option);
     }
 
-    // What QImageReader asks and sets. The rest are for writing or asked by no
-    // reader; Qt 6 readers no longer reach the gamma.
+    // What QImageReader asks, and the settings it passes on, read back. The
+    // other options are for writing; Qt 6 readers no longer reach the gamma.
     QVariant option(ImageOption option) const override
     {
         switch (option) {

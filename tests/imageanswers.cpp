@@ -14,7 +14,6 @@
 #include <QImageReader>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
