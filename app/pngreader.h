@@ -6,11 +6,12 @@
 
 #include <QImageIOPlugin>
 
-// Reads PNG images with the toolkit's built-in decoder. Without a plug-in
-// that claims "png", the toolkit loads every image-format plug-in installed
-// (TIFF, WebP, MNG, ...) to ask each whether it reads PNG, before it falls
-// back to its own decoder; the window's five pictures would pull them all in
-// at start-up. Compiled in as a static plug-in.
+// Reads PNG images with the toolkit's built-in decoder and answers every
+// question (size, texts, options, ...) as that decoder does. Without a
+// plug-in that claims "png", the toolkit loads every image-format plug-in
+// installed (TIFF, WebP, MNG, ...) to ask each whether it reads PNG, before it
+// falls back to its own decoder; the window's five pictures would pull them
+// all in at start-up. Compiled in as a static plug-in.
 class PngReaderPlugin : public QImageIOPlugin
 {
     Q_OBJECT
