@@ -31,8 +31,12 @@ private slots:
 private:
     QPushButton *actionButton(const QString &action) const;
     void postAction(const QString &action);
+    static void postKey(QObject *receiver, Qt::Key key);
+    QStringList boxesSeen(int entriesBefore) const;
+    static QString boxAt(const QString &box, int entries);
 
     QString m_link; // the device's path as the window knows it
+    QStringList m_loggedHidden; // log entries written while the window was gone
 };
 
 void tst_Faults::init()
@@ -178,7 +182,7 @@ void tst_Faults::actionsDuringExchange_data()
     QTest::addColumn<QStringList>("meanwhile"); // what arrives in its event pass
     QTest::addColumn<QStringList>("log"); // the log from the first action on
     QTest::addColumn<QStringList>("frames"); // what the device receives from then on
-    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("boxes"); // each with the log entries before it
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("open"); // the window, at the end
 
@@ -189,6 +193,9 @@ void tst_Faults::actionsDuringExchange_data()
                                  "< 00 " + record };
     const QString disconnected = "\nDisconnected from ORVA.";
     auto exchange = [](const QString &frame) { return QStringList{ "\n> " + frame, "< 00" }; };
+    auto failed = [](const QString &command) {
+        return QString("ORVA-Command \"%1\" failed!").arg(command);
+    };
     const QStringList test = exchange(setCfg), save = exchange(setEpm), run = exchange(getEpm);
     const struct
     {
@@ -245,7 +252,7 @@ void tst_Faults::actionsDuringExchange_data()
             << "Test" << QStringList{ "fixed color", "Test" }
             << test + exchange("A5 5A FF C0 01 12 34 56 80 0A 02 3C")
             << QStringList{ setCfg, "A5 5A FF C0 01 12 34 56 80 0A 02 3C" }
-            << QStringList("colour dialog") << true << true;
+            << QStringList(boxAt("colour dialog", 2)) << true << true;
     for (const char *closing : { "Escape", "Close" }) {
         for (const auto &command : commands)
             QTest::addRow("%s during %s", closing, command.name)
@@ -261,14 +268,13 @@ void tst_Faults::actionsDuringExchange_data()
             << "Test" << QStringList{ "Test" }
             << QStringList{ "\n> " + setCfg, timeout, "\n> " + setCfg, timeout }
             << QStringList{ setCfg, setCfg }
-            << QStringList{ "ORVA-Command \"SET_CFG\" failed!", "ORVA-Command \"SET_CFG\" failed!" }
-            << true << true;
+            << QStringList{ boxAt(failed("SET_CFG"), 2), boxAt(failed("SET_CFG"), 4) } << true
+            << true;
     QTest::newRow("close while connecting, device silent")
             << "silent"
             << "Connect" << QStringList{ "Close" }
             << QStringList{ connected.first(), "\n> " + getCfg, timeout, disconnected }
-            << QStringList{ getCfg } << QStringList("ORVA-Command \"GET_CFG\" failed!") << false
-            << false;
+            << QStringList{ getCfg } << QStringList(boxAt(failed("GET_CFG"), 3)) << false << false;
 }
 
 void tst_Faults::actionsDuringExchange()
@@ -289,6 +295,15 @@ void tst_Faults::actionsDuringExchange()
         setDevice(fault);
     m_answerer->setColorAnswer(QColor(0x12, 0x34, 0x56));
     const int entriesBefore = logEntries(m_window).size();
+    // A close waits for the exchange: the window is still there when the
+    // close handling logs the disconnect, and so for every entry before.
+    m_loggedHidden.clear();
+    const QAbstractItemModel *model = child<QListWidget>("listWidget")->model();
+    connect(model, &QAbstractItemModel::rowsInserted, m_window,
+            [this, model](const QModelIndex &, int row) {
+                if (!m_window->isVisible())
+                    m_loggedHidden.append(model->index(row, 0).data().toString());
+            });
     const int framesBefore = m_device->frames().size();
 
     // Queued now, delivered in the event pass of the first action's exchange.
@@ -303,12 +318,10 @@ void tst_Faults::actionsDuringExchange()
         entry.replace("%1", m_device->path());
     QCOMPARE(logEntries(m_window).mid(entriesBefore), log);
     QCOMPARE(m_device->waitForFrames(framesBefore + frames.size()).mid(framesBefore), frames);
-    QStringList seen;
-    for (const ModalAnswerer::Seen &modal : m_answerer->seen())
-        seen.append(modal.className == "QColorDialog" ? "colour dialog" : modal.text);
-    QCOMPARE(seen, boxes);
+    QCOMPARE(boxesSeen(entriesBefore), boxes);
     QCOMPARE(isPortOpen(), connected);
     QCOMPARE(m_window->isVisible(), open);
+    QCOMPARE(m_loggedHidden, QStringList());
     if (open) {
         QCOMPARE(button("pushButton_connect")->isChecked(), connected);
         QCOMPARE(button("pushButton_connect")->text(), connected ? "Disconnect" : "Connect");
@@ -327,23 +340,23 @@ QPushButton *tst_Faults::actionButton(const QString &action) const
     return m_window->findChild<QPushButton *>(name);
 }
 
-// Posts what the user does as the window system would deliver it.
+// Delivers what the user does as input events, posted now and taken in the
+// next event pass: a key or a close to the window, which passes a key on to
+// the widget with the focus; a click to its button (Qt 6
+// places a mouse event posted to the window by the pointer's latest state,
+// which for events made ahead of time is the last one's); "fixed color" as
+// the keys Home, then Down on the program box.
 void tst_Faults::postAction(const QString &action)
 {
-    if (action == "Escape") {
-        QCoreApplication::postEvent(
-                m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    } else if (action == "Close") {
-        QMetaObject::invokeMethod(m_window, "close", Qt::QueuedConnection);
+    QWindow *window = m_window->windowHandle();
+    if (action == "Close") {
+        QCoreApplication::postEvent(window, new QCloseEvent);
+    } else if (action == "Escape") {
+        postKey(window, Qt::Key_Escape);
     } else if (action == "fixed color") {
         auto *program = child<QComboBox>("comboBox_program");
-        QMetaObject::invokeMethod(
-                program,
-                [program] {
-                    program->setCurrentIndex(1);
-                    emit program->activated(1);
-                },
-                Qt::QueuedConnection);
+        postKey(program, Qt::Key_Home);
+        postKey(program, Qt::Key_Down);
     } else {
         QPushButton *target = actionButton(action);
         const QPointF centre = QRectF(target->rect()).center();
@@ -356,6 +369,29 @@ void tst_Faults::postAction(const QString &action)
                                                                 : Qt::NoButton,
                                                         Qt::NoModifier));
     }
+}
+
+void tst_Faults::postKey(QObject *receiver, Qt::Key key)
+{
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+        QCoreApplication::postEvent(receiver, new QKeyEvent(type, key, Qt::NoModifier));
+}
+
+// The boxes the window has shown, each with the number of log entries it had
+// written since `entriesBefore` when the box came up.
+QStringList tst_Faults::boxesSeen(int entriesBefore) const
+{
+    QStringList boxes;
+    for (const ModalAnswerer::Seen &modal : m_answerer->seen()) {
+        const QString box = modal.className == "QColorDialog" ? "colour dialog" : modal.text;
+        boxes.append(boxAt(box, modal.parentLogEntries - entriesBefore));
+    }
+    return boxes;
+}
+
+QString tst_Faults::boxAt(const QString &box, int entries)
+{
+    return QString("%1 after %2 log entries").arg(box).arg(entries);
 }
 
 QTEST_MAIN(tst_Faults)
