@@ -27,6 +27,8 @@ private slots:
     void notASerialDevice();
     void actionsDuringExchange_data();
     void actionsDuringExchange();
+    void helpAfterExchange_data();
+    void helpAfterExchange();
 
 private:
     QPushButton *actionButton(const QString &action) const;
@@ -202,10 +204,11 @@ void tst_Faults::actionsDuringExchange_data()
         const char *name;
         QStringList log;
         QString frame;
-    } commands[] = { { "Connect", connected, getCfg },
-                     { "Test", test, setCfg },
-                     { "Save", save, setEpm },
-                     { "Run", run, getEpm } };
+        QString command; // as the failure box names it
+    } commands[] = { { "Connect", connected, getCfg, "GET_CFG" },
+                     { "Test", test, setCfg, "SET_CFG" },
+                     { "Save", save, setEpm, "SET_EPM" },
+                     { "Run", run, getEpm, "GET_EPM" } };
 
     for (const auto &command : commands) {
         if (QString(command.name) == "Connect")
@@ -253,6 +256,14 @@ void tst_Faults::actionsDuringExchange_data()
             << test + exchange("A5 5A FF C0 01 12 34 56 80 0A 02 3C")
             << QStringList{ setCfg, "A5 5A FF C0 01 12 34 56 80 0A 02 3C" }
             << QStringList(boxAt("colour dialog", 2)) << true << true;
+    // Input other than clicks keeps its place among them: the brightness
+    // goes up after the first Test of the pass has run.
+    const QString brighter = "A5 5A FF C0 05 10 20 30 81 0A 02 3C";
+    QTest::newRow("Test, brightness up, Test during Test")
+            << ""
+            << "Test" << QStringList{ "Test", "brightness up", "Test" }
+            << test + test + exchange(brighter) << QStringList{ setCfg, setCfg, brighter }
+            << QStringList() << true << true;
     for (const char *closing : { "Escape", "Close" }) {
         for (const auto &command : commands)
             QTest::addRow("%s during %s", closing, command.name)
@@ -275,6 +286,21 @@ void tst_Faults::actionsDuringExchange_data()
             << "Connect" << QStringList{ "Close" }
             << QStringList{ connected.first(), "\n> " + getCfg, timeout, disconnected }
             << QStringList{ getCfg } << QStringList(boxAt(failed("GET_CFG"), 3)) << false << false;
+
+    // The version box opens once the reply (or its failure box) is through.
+    for (const auto &command : commands) {
+        QTest::addRow("F1 during %s", command.name)
+                << "" << command.name << QStringList("F1") << command.log
+                << QStringList(command.frame)
+                << QStringList(boxAt("version box", command.log.size())) << true << true;
+        const QStringList log = command.log.mid(0, command.log.size() - 1) << timeout;
+        QTest::addRow("F1 during %s, device silent", command.name)
+                << "silent" << command.name << QStringList("F1") << log
+                << QStringList(command.frame)
+                << QStringList{ boxAt(failed(command.command), log.size()),
+                                boxAt("version box", log.size()) }
+                << true << true;
+    }
 }
 
 void tst_Faults::actionsDuringExchange()
@@ -334,6 +360,30 @@ void tst_Faults::actionsDuringExchange()
     QVERIFY2(elapsed < bound, qPrintable(QString("%1 ms").arg(elapsed)));
 }
 
+// Input is held only during an exchange's event pass: F1 after an exchange,
+// also after a failed one, shows the version box at once.
+void tst_Faults::helpAfterExchange_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("after a reply") << "";
+    QTest::newRow("after a failure box") << "silent";
+}
+
+void tst_Faults::helpAfterExchange()
+{
+    QFETCH(QString, fault);
+    startDevice();
+    connectWindow();
+    if (!fault.isEmpty())
+        setDevice(fault);
+    button("pushButton_test")->click();
+    m_answerer->clear();
+
+    QTest::keyClick(m_window, Qt::Key_F1);
+    const int entries = logEntries(m_window).size();
+    QCOMPARE(boxesSeen(0), QStringList(boxAt("version box", entries)));
+}
+
 QPushButton *tst_Faults::actionButton(const QString &action) const
 {
     const QString name = "pushButton_" + action.toLower();
@@ -342,7 +392,7 @@ QPushButton *tst_Faults::actionButton(const QString &action) const
 
 // Delivers what the user does as input events, posted now and taken in the
 // next event pass: a key or a close to the window, which passes a key on to
-// the widget with the focus; a click to its button (Qt 6
+// the widget with the focus; a click or a wheel turn to its widget (Qt 6
 // places a mouse event posted to the window by the pointer's latest state,
 // which for events made ahead of time is the last one's); "fixed color" as
 // the keys Home, then Down on the program box.
@@ -351,8 +401,16 @@ void tst_Faults::postAction(const QString &action)
     QWindow *window = m_window->windowHandle();
     if (action == "Close") {
         QCoreApplication::postEvent(window, new QCloseEvent);
-    } else if (action == "Escape") {
-        postKey(window, Qt::Key_Escape);
+    } else if (action == "Escape" || action == "F1") {
+        postKey(window, action == "Escape" ? Qt::Key_Escape : Qt::Key_F1);
+    } else if (action == "brightness up") {
+        auto *brightness = child<QSpinBox>("spinBox_brightness");
+        const QPointF centre = QRectF(brightness->rect()).center();
+        QCoreApplication::postEvent(brightness,
+                                    new QWheelEvent(centre,
+                                                    brightness->mapToGlobal(centre.toPoint()),
+                                                    QPoint(), QPoint(0, 120), Qt::NoButton,
+                                                    Qt::NoModifier, Qt::NoScrollPhase, false));
     } else if (action == "fixed color") {
         auto *program = child<QComboBox>("comboBox_program");
         postKey(program, Qt::Key_Home);
@@ -383,7 +441,11 @@ QStringList tst_Faults::boxesSeen(int entriesBefore) const
 {
     QStringList boxes;
     for (const ModalAnswerer::Seen &modal : m_answerer->seen()) {
-        const QString box = modal.className == "QColorDialog" ? "colour dialog" : modal.text;
+        QString box = modal.text;
+        if (modal.className == "QColorDialog")
+            box = "colour dialog";
+        else if (box.startsWith("Version"))
+            box = "version box";
         boxes.append(boxAt(box, modal.parentLogEntries - entriesBefore));
     }
     return boxes;
