@@ -3,14 +3,12 @@
 
 #include "orva.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSerialPort>
 #include <QtPlugin>
@@ -132,15 +130,13 @@ void orva::log(QString message) // NOLINT(performance-unnecessary-value-param)
 
 bool orva::sendCMD(int cmd)
 {
-    const QScopedValueRollback<int> exchange(m_runningExchanges, m_runningExchanges + 1);
-
     ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
     log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
 
-    // One event pass between write and reply keeps the log painted; the
-    // user's actions that come in there wait until the exchange has ended.
+    // One event pass between write and reply keeps the log painted; what the
+    // user does in it is held until the exchange has ended (see sendOrWarn).
     const auto result = Orva::exchange(*serialPort, ioBuffer, &ioBuffer,
-                                       [] { QCoreApplication::processEvents(); });
+                                       [this] { m_heldInput.processEvents(); });
     if (result != Orva::ExchangeResult::Replied) {
         log(Orva::exchangeFailureText(result));
         return false;
@@ -203,8 +199,8 @@ void orva::setConnectedState(bool connected)
     pushButton_run->setEnabled(connected);
 }
 
-// Port objects of earlier attempts are closed, and no exchange runs while a
-// connection is made (see deferClick), so none of them is in use.
+// Port objects of earlier attempts are closed, and no click reaches the
+// window during an exchange (see m_heldInput), so none of them is in use.
 void orva::releaseEarlierPorts()
 {
     qDeleteAll(findChildren<QSerialPort *>(QString(), Qt::FindDirectChildrenOnly));
@@ -231,8 +227,6 @@ void orva::closeFailedPort(QSerialPort *port, int error)
 
 void orva::on_pushButton_connect_clicked(bool checked)
 {
-    if (deferClick(pushButton_connect))
-        return;
     if (!checked) {
         log(tr("\nDisconnected from ORVA."));
         setConnectedState(false);
@@ -267,52 +261,28 @@ void orva::on_pushButton_connect_clicked(bool checked)
     sendOrWarn(Orva::GET_CFG, tr("ORVA-Command \"GET_CFG\" failed!"));
 }
 
+// What the user did during the exchange happens after it and after its
+// failure box, as if done then: a click on a button disabled meanwhile does
+// nothing.
 void orva::sendOrWarn(int cmd, const QString &failure)
 {
     if (!sendCMD(cmd))
         QMessageBox::warning(this, title(), failure, QMessageBox::Ok);
-    runDeferredActions();
-}
-
-// A click that arrives in an exchange's event pass must neither start an
-// exchange inside it nor close the port under it: it is replayed once the
-// exchange has ended. A replayed click on a button that has been disabled
-// meanwhile does nothing, as a click on it would.
-bool orva::deferClick(QAbstractButton *button)
-{
-    if (m_runningExchanges == 0)
-        return false;
-    // The toolkit has toggled a checkable button already; the replay does that.
-    if (button->isCheckable())
-        button->toggle();
-    m_deferredActions.enqueue([button] { button->click(); });
-    return true;
-}
-
-void orva::runDeferredActions()
-{
-    while (m_runningExchanges == 0 && !m_deferredActions.isEmpty())
-        m_deferredActions.dequeue()();
+    m_heldInput.deliver();
 }
 
 void orva::on_pushButton_test_clicked()
 {
-    if (deferClick(pushButton_test))
-        return;
     sendOrWarn(Orva::SET_CFG, tr("ORVA-Command \"SET_CFG\" failed!"));
 }
 
 void orva::on_pushButton_save_clicked()
 {
-    if (deferClick(pushButton_save))
-        return;
     sendOrWarn(Orva::SET_EPM, tr("ORVA-Command \"SET_EPM\" failed!"));
 }
 
 void orva::on_pushButton_run_clicked()
 {
-    if (deferClick(pushButton_run))
-        return;
     sendOrWarn(Orva::GET_EPM, tr("ORVA-Command \"GET_EPM\" failed!"));
 }
 
@@ -320,14 +290,6 @@ void orva::on_comboBox_program_activated(int index)
 {
     if (index != 1 || loadingConfig)
         return;
-    if (m_runningExchanges > 0) {
-        // The colour dialog waits for the exchange, like a click does.
-        m_deferredActions.enqueue([this, index] {
-            if (comboBox_program->isEnabled())
-                on_comboBox_program_activated(index);
-        });
-        return;
-    }
     const QColor chosen = QColorDialog::getColor(fixedColor, this, QString());
     // Cancel gives an invalid colour: keep the one the user had.
     if (chosen.isValid())
@@ -356,12 +318,6 @@ void orva::keyPressEvent(QKeyEvent *ke)
 
 void orva::closeEvent(QCloseEvent *ce)
 {
-    if (m_runningExchanges > 0) {
-        // Closed during an exchange: let it finish, then close for real.
-        ce->ignore();
-        m_deferredActions.enqueue([this] { close(); });
-        return;
-    }
     if (pushButton_connect->isChecked())
         on_pushButton_connect_clicked(false);
     ce->accept();

@@ -7,16 +7,13 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMainWindow>
-#include <QQueue>
 #include <QTranslator>
 
-#include <functional>
-
+#include "inputhold.h"
 #include "orvaprotocol.h"
 #include "serialports.h"
 #include "ui_orva.h"
 
-class QAbstractButton;
 class QSerialPort;
 
 class orva : public QMainWindow, private Ui::orva
@@ -41,10 +38,9 @@ private:
     // The record of the last applied GET_CFG reply: a program or colour order
     // that no entry of its combo box stands for goes back to the device as it came.
     Orva::Config m_deviceConfig;
-    // Exchanges under way. The user's actions that come in during an
-    // exchange's event pass wait here and run once it has ended, in order.
-    int m_runningExchanges = 0;
-    QQueue<std::function<void()>> m_deferredActions;
+    // What the user does during an exchange's event pass waits here and
+    // reaches the window once the exchange has ended, in order.
+    InputHold m_heldInput{ this };
 
     void setAccessibleNames();
     Orva::Config configFromControls() const;
@@ -53,8 +49,6 @@ private:
     void releaseEarlierPorts();
     void closeFailedPort(QSerialPort *port, int error);
     void sendOrWarn(int cmd, const QString &failure);
-    bool deferClick(QAbstractButton *button);
-    void runDeferredActions();
 
 private slots:
     QString toFormatedHex(QByteArray str_i);

@@ -109,6 +109,8 @@ void ModalAnswerer::answer()
     Seen seen;
     seen.className = QString::fromLatin1(modal->metaObject()->className());
     seen.title = modal->windowTitle();
+    if (const QWidget *parent = modal->parentWidget())
+        seen.parentLogEntries = logEntries(parent->window()).size();
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         seen.text = box->text();
         seen.buttonCount = box->buttons().size();

@@ -59,6 +59,10 @@ public:
         QString text;
         QColor initialColor; // colour dialogs only
         int buttonCount = 0;
+        // The entries in the log of the box's parent window when the box
+        // appeared, which tells what the window had done before it; -1
+        // without a parent.
+        int parentLogEntries = -1;
     };
 
     ModalAnswerer();

@@ -27,12 +27,18 @@ private slots:
     void notASerialDevice();
     void actionsDuringExchange_data();
     void actionsDuringExchange();
+    void helpAfterExchange_data();
+    void helpAfterExchange();
 
 private:
     QPushButton *actionButton(const QString &action) const;
     void postAction(const QString &action);
+    static void postKey(QObject *receiver, Qt::Key key);
+    QStringList boxesSeen(int entriesBefore) const;
+    static QString boxAt(const QString &box, int entries);
 
     QString m_link; // the device's path as the window knows it
+    QStringList m_loggedHidden; // log entries written while the window was gone
 };
 
 void tst_Faults::init()
@@ -178,7 +184,7 @@ void tst_Faults::actionsDuringExchange_data()
     QTest::addColumn<QStringList>("meanwhile"); // what arrives in its event pass
     QTest::addColumn<QStringList>("log"); // the log from the first action on
     QTest::addColumn<QStringList>("frames"); // what the device receives from then on
-    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("boxes"); // each with the log entries before it
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("open"); // the window, at the end
 
@@ -189,16 +195,20 @@ void tst_Faults::actionsDuringExchange_data()
                                  "< 00 " + record };
     const QString disconnected = "\nDisconnected from ORVA.";
     auto exchange = [](const QString &frame) { return QStringList{ "\n> " + frame, "< 00" }; };
+    auto failed = [](const QString &command) {
+        return QString("ORVA-Command \"%1\" failed!").arg(command);
+    };
     const QStringList test = exchange(setCfg), save = exchange(setEpm), run = exchange(getEpm);
     const struct
     {
         const char *name;
         QStringList log;
         QString frame;
-    } commands[] = { { "Connect", connected, getCfg },
-                     { "Test", test, setCfg },
-                     { "Save", save, setEpm },
-                     { "Run", run, getEpm } };
+        QString command; // as the failure box names it
+    } commands[] = { { "Connect", connected, getCfg, "GET_CFG" },
+                     { "Test", test, setCfg, "SET_CFG" },
+                     { "Save", save, setEpm, "SET_EPM" },
+                     { "Run", run, getEpm, "GET_EPM" } };
 
     for (const auto &command : commands) {
         if (QString(command.name) == "Connect")
@@ -245,7 +255,15 @@ void tst_Faults::actionsDuringExchange_data()
             << "Test" << QStringList{ "fixed color", "Test" }
             << test + exchange("A5 5A FF C0 01 12 34 56 80 0A 02 3C")
             << QStringList{ setCfg, "A5 5A FF C0 01 12 34 56 80 0A 02 3C" }
-            << QStringList("colour dialog") << true << true;
+            << QStringList(boxAt("colour dialog", 2)) << true << true;
+    // Input other than clicks keeps its place among them: the brightness
+    // goes up after the first Test of the pass has run.
+    const QString brighter = "A5 5A FF C0 05 10 20 30 81 0A 02 3C";
+    QTest::newRow("Test, brightness up, Test during Test")
+            << ""
+            << "Test" << QStringList{ "Test", "brightness up", "Test" }
+            << test + test + exchange(brighter) << QStringList{ setCfg, setCfg, brighter }
+            << QStringList() << true << true;
     for (const char *closing : { "Escape", "Close" }) {
         for (const auto &command : commands)
             QTest::addRow("%s during %s", closing, command.name)
@@ -261,14 +279,28 @@ void tst_Faults::actionsDuringExchange_data()
             << "Test" << QStringList{ "Test" }
             << QStringList{ "\n> " + setCfg, timeout, "\n> " + setCfg, timeout }
             << QStringList{ setCfg, setCfg }
-            << QStringList{ "ORVA-Command \"SET_CFG\" failed!", "ORVA-Command \"SET_CFG\" failed!" }
-            << true << true;
+            << QStringList{ boxAt(failed("SET_CFG"), 2), boxAt(failed("SET_CFG"), 4) } << true
+            << true;
     QTest::newRow("close while connecting, device silent")
             << "silent"
             << "Connect" << QStringList{ "Close" }
             << QStringList{ connected.first(), "\n> " + getCfg, timeout, disconnected }
-            << QStringList{ getCfg } << QStringList("ORVA-Command \"GET_CFG\" failed!") << false
-            << false;
+            << QStringList{ getCfg } << QStringList(boxAt(failed("GET_CFG"), 3)) << false << false;
+
+    // The version box opens once the reply (or its failure box) is through.
+    for (const auto &command : commands) {
+        QTest::addRow("F1 during %s", command.name)
+                << "" << command.name << QStringList("F1") << command.log
+                << QStringList(command.frame)
+                << QStringList(boxAt("version box", command.log.size())) << true << true;
+        const QStringList log = command.log.mid(0, command.log.size() - 1) << timeout;
+        QTest::addRow("F1 during %s, device silent", command.name)
+                << "silent" << command.name << QStringList("F1") << log
+                << QStringList(command.frame)
+                << QStringList{ boxAt(failed(command.command), log.size()),
+                                boxAt("version box", log.size()) }
+                << true << true;
+    }
 }
 
 void tst_Faults::actionsDuringExchange()
@@ -289,6 +321,15 @@ void tst_Faults::actionsDuringExchange()
         setDevice(fault);
     m_answerer->setColorAnswer(QColor(0x12, 0x34, 0x56));
     const int entriesBefore = logEntries(m_window).size();
+    // A close waits for the exchange: the window is still there when the
+    // close handling logs the disconnect, and so for every entry before.
+    m_loggedHidden.clear();
+    const QAbstractItemModel *model = child<QListWidget>("listWidget")->model();
+    connect(model, &QAbstractItemModel::rowsInserted, m_window,
+            [this, model](const QModelIndex &, int row) {
+                if (!m_window->isVisible())
+                    m_loggedHidden.append(model->index(row, 0).data().toString());
+            });
     const int framesBefore = m_device->frames().size();
 
     // Queued now, delivered in the event pass of the first action's exchange.
@@ -303,12 +344,10 @@ void tst_Faults::actionsDuringExchange()
         entry.replace("%1", m_device->path());
     QCOMPARE(logEntries(m_window).mid(entriesBefore), log);
     QCOMPARE(m_device->waitForFrames(framesBefore + frames.size()).mid(framesBefore), frames);
-    QStringList seen;
-    for (const ModalAnswerer::Seen &modal : m_answerer->seen())
-        seen.append(modal.className == "QColorDialog" ? "colour dialog" : modal.text);
-    QCOMPARE(seen, boxes);
+    QCOMPARE(boxesSeen(entriesBefore), boxes);
     QCOMPARE(isPortOpen(), connected);
     QCOMPARE(m_window->isVisible(), open);
+    QCOMPARE(m_loggedHidden, QStringList());
     if (open) {
         QCOMPARE(button("pushButton_connect")->isChecked(), connected);
         QCOMPARE(button("pushButton_connect")->text(), connected ? "Disconnect" : "Connect");
@@ -321,29 +360,61 @@ void tst_Faults::actionsDuringExchange()
     QVERIFY2(elapsed < bound, qPrintable(QString("%1 ms").arg(elapsed)));
 }
 
+// Input is held only during an exchange's event pass: F1 after an exchange,
+// also after a failed one, shows the version box at once.
+void tst_Faults::helpAfterExchange_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("after a reply") << "";
+    QTest::newRow("after a failure box") << "silent";
+}
+
+void tst_Faults::helpAfterExchange()
+{
+    QFETCH(QString, fault);
+    startDevice();
+    connectWindow();
+    if (!fault.isEmpty())
+        setDevice(fault);
+    button("pushButton_test")->click();
+    m_answerer->clear();
+
+    QTest::keyClick(m_window, Qt::Key_F1);
+    const int entries = logEntries(m_window).size();
+    QCOMPARE(boxesSeen(0), QStringList(boxAt("version box", entries)));
+}
+
 QPushButton *tst_Faults::actionButton(const QString &action) const
 {
     const QString name = "pushButton_" + action.toLower();
     return m_window->findChild<QPushButton *>(name);
 }
 
-// Posts what the user does as the window system would deliver it.
+// Delivers what the user does as input events, posted now and taken in the
+// next event pass: a key or a close to the window, which passes a key on to
+// the widget with the focus; a click or a wheel turn to its widget (Qt 6
+// places a mouse event posted to the window by the pointer's latest state,
+// which for events made ahead of time is the last one's); "fixed color" as
+// the keys Home, then Down on the program box.
 void tst_Faults::postAction(const QString &action)
 {
-    if (action == "Escape") {
-        QCoreApplication::postEvent(
-                m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    } else if (action == "Close") {
-        QMetaObject::invokeMethod(m_window, "close", Qt::QueuedConnection);
+    QWindow *window = m_window->windowHandle();
+    if (action == "Close") {
+        QCoreApplication::postEvent(window, new QCloseEvent);
+    } else if (action == "Escape" || action == "F1") {
+        postKey(window, action == "Escape" ? Qt::Key_Escape : Qt::Key_F1);
+    } else if (action == "brightness up") {
+        auto *brightness = child<QSpinBox>("spinBox_brightness");
+        const QPointF centre = QRectF(brightness->rect()).center();
+        QCoreApplication::postEvent(brightness,
+                                    new QWheelEvent(centre,
+                                                    brightness->mapToGlobal(centre.toPoint()),
+                                                    QPoint(), QPoint(0, 120), Qt::NoButton,
+                                                    Qt::NoModifier, Qt::NoScrollPhase, false));
     } else if (action == "fixed color") {
         auto *program = child<QComboBox>("comboBox_program");
-        QMetaObject::invokeMethod(
-                program,
-                [program] {
-                    program->setCurrentIndex(1);
-                    emit program->activated(1);
-                },
-                Qt::QueuedConnection);
+        postKey(program, Qt::Key_Home);
+        postKey(program, Qt::Key_Down);
     } else {
         QPushButton *target = actionButton(action);
         const QPointF centre = QRectF(target->rect()).center();
@@ -356,6 +427,33 @@ void tst_Faults::postAction(const QString &action)
                                                                 : Qt::NoButton,
                                                         Qt::NoModifier));
     }
+}
+
+void tst_Faults::postKey(QObject *receiver, Qt::Key key)
+{
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+        QCoreApplication::postEvent(receiver, new QKeyEvent(type, key, Qt::NoModifier));
+}
+
+// The boxes the window has shown, each with the number of log entries it had
+// written since `entriesBefore` when the box came up.
+QStringList tst_Faults::boxesSeen(int entriesBefore) const
+{
+    QStringList boxes;
+    for (const ModalAnswerer::Seen &modal : m_answerer->seen()) {
+        QString box = modal.text;
+        if (modal.className == "QColorDialog")
+            box = "colour dialog";
+        else if (box.startsWith("Version"))
+            box = "version box";
+        boxes.append(boxAt(box, modal.parentLogEntries - entriesBefore));
+    }
+    return boxes;
+}
+
+QString tst_Faults::boxAt(const QString &box, int entries)
+{
+    return QString("%1 after %2 log entries").arg(box).arg(entries);
 }
 
 QTEST_MAIN(tst_Faults)
