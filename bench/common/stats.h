@@ -5,6 +5,7 @@
 #define STATS_H
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Order statistics for the benchmarks' figures.
@@ -24,7 +25,7 @@ inline double percentile(std::vector<double> values, double fraction)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const size_t rank = size_t(fraction * double(values.size() - 1) + 0.5);
+    const auto rank = size_t(std::lround(fraction * double(values.size() - 1)));
     return values[std::min(rank, values.size() - 1)];
 }
 
