@@ -67,7 +67,7 @@ struct Observations
     std::vector<Clock::time_point> lastFrame; // per device
     int setMessages = 0;
     Clock::time_point lastSet;
-    int stateMessages = 0;
+    std::map<std::string, int> brightness; // controller id -> in its last state
     std::map<std::string, bool> online; // controller id -> availability
 
     template<typename Predicate>
@@ -213,7 +213,11 @@ private:
             ++seen->setMessages;
             seen->lastSet = now;
         } else if (endsWith("/state")) {
-            ++seen->stateMessages;
+            // The keys are in order: the first "brightness" is the light's.
+            const size_t at = payload.find("\"brightness\":");
+            if (at != std::string::npos)
+                seen->brightness[topic.substr(5, topic.size() - 5 - 6)]
+                        = std::atoi(payload.c_str() + at + 13);
         } else if (endsWith("/availability") && topic.compare(0, 12, "orva/bridge/") != 0) {
             const std::string id = topic.substr(5, topic.size() - 5 - 13);
             seen->online[id] = payload == "online";
@@ -275,30 +279,30 @@ std::string idOf(const std::string &portPath)
     return portPath.substr(portPath.rfind('/') + 1);
 }
 
-// Publishes `payload` on `topic` and waits for a frame at every device of
-// `targets` and for the state each of them publishes afterwards, so the next
-// command finds the controllers idle.
-void measure(Client &publisher, Observations &seen, const std::string &topic,
-             const std::string &payload, const std::vector<int> &targets, Latencies *into)
+// Sets the brightness through `topic` and waits for a frame at every device
+// of `targets` and for the state with that brightness each of them publishes
+// when its exchange is over, so the next command finds the controllers idle.
+// (Counting states would not do: the bridge may publish one twice.)
+void measure(Client &publisher, Observations &seen, const std::string &topic, int brightness,
+             const std::vector<int> &targets, const std::vector<std::string> &ids, Latencies *into)
 {
     std::vector<int> framesBefore;
-    int setBefore, statesBefore;
+    int setBefore;
     {
         std::lock_guard<std::mutex> lock(seen.mutex);
         for (int device : targets)
             framesBefore.push_back(seen.frames[size_t(device)]);
         setBefore = seen.setMessages;
-        statesBefore = seen.stateMessages;
     }
     const auto start = Clock::now();
-    publisher.publish(topic, payload);
+    publisher.publish(topic, "{\"brightness\":" + std::to_string(brightness) + "}");
     const bool arrived = seen.waitFor([&] {
         for (size_t i = 0; i < targets.size(); ++i) {
-            if (seen.frames[size_t(targets[i])] == framesBefore[i])
+            if (seen.frames[size_t(targets[i])] == framesBefore[i]
+                || seen.brightness[ids[size_t(targets[i])]] != brightness)
                 return false;
         }
-        return seen.setMessages > setBefore
-                && seen.stateMessages >= statesBefore + int(targets.size());
+        return seen.setMessages > setBefore;
     });
     std::lock_guard<std::mutex> lock(seen.mutex);
     if (!arrived) {
@@ -375,13 +379,11 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
         everyone.push_back(i);
     for (int i = 0; i < commands; ++i) {
         const int device = i % count;
-        const std::string payload = "{\"brightness\":" + std::to_string(i % 2 ? 100 : 200) + "}";
-        measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set", payload, { device },
-                &run.single);
+        measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set", i % 2 ? 100 : 200,
+                { device }, ids, &run.single);
     }
     for (int i = 0; i < commands; ++i) {
-        const std::string payload = "{\"brightness\":" + std::to_string(i % 2 ? 150 : 50) + "}";
-        measure(publisher, seen, "orva/all/set", payload, everyone, &run.fleet);
+        measure(publisher, seen, "orva/all/set", i % 2 ? 150 : 50, everyone, ids, &run.fleet);
     }
     run.rssKiB = vmRssKiB(bridge);
     if (last) {
