@@ -10,9 +10,9 @@ if [ $# -lt 1 ] || [ ! -d "$1/bin" ]; then
     exit 2
 fi
 bin=$1/bin
-runs=20 count=1000 appends=20 fleetRuns=5 idleSeconds=60
+runs=20 count=1000 appends=20 fleetRuns=5 idleSeconds=60 mqttCount=200
 if [ "${2:-}" = "--quick" ]; then
-    runs=5 count=100 appends=5 fleetRuns=1 idleSeconds=10
+    runs=5 count=100 appends=5 fleetRuns=1 idleSeconds=10 mqttCount=50
 fi
 
 status=0
@@ -32,4 +32,7 @@ echo "== many controllers =="
 echo
 echo "== idle stream =="
 "$bin/orva-bench-idlestream" --seconds "$idleSeconds" || status=1
+echo
+echo "== MQTT bridge =="
+"$bin/orva-bench-mqtt" --count "$mqttCount" --idle-seconds "$idleSeconds" || status=1
 exit $status

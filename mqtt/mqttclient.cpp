@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace OrvaMqtt {
 
@@ -145,8 +148,9 @@ void MqttClient::watchSocket()
     if (fd < 0)
         return;
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this, fd] {
         check(mosquitto_loop_read(m_mosq, 1));
+        acknowledgeNow(fd);
         updateWriteNotifier();
     });
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
@@ -155,6 +159,16 @@ void MqttClient::watchSocket()
         updateWriteNotifier();
     });
     m_keepAliveTimer.start();
+}
+
+// The kernel holds back the TCP acknowledgement of what we read for up to
+// 40 ms, hoping to send it with data; the broker, which by default waits
+// for it before it sends a small packet after another (Nagle), would hold
+// the next command that long. The setting lasts until the next read only.
+void MqttClient::acknowledgeNow(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 // Called from the notifiers' own handlers too, so they go later.

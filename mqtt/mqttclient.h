@@ -60,6 +60,7 @@ private:
     void attempt();
     void lost(const QString &reason);
     void watchSocket();
+    static void acknowledgeNow(int fd);
     void unwatchSocket();
     void updateWriteNotifier();
     void check(int rc);

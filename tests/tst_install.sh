@@ -193,6 +193,35 @@ for option in $sim_options; do
     check "orva-sim.1 documents $option" grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$sim_text"
 done
 
+# ------------------------------------------------------------ the bridge's service
+
+unit=$root/lib/systemd/system/orva-mqtt.service
+unit_key() { sed -n "s/^$1=//p" "$unit"; }
+check "lib/systemd/system/orva-mqtt.service installed" test -f "$unit"
+check "/etc/default/orva-mqtt installed, every line a comment" \
+    test -f "$root/etc/default/orva-mqtt" -a -z "$(grep -v '^#' "$root/etc/default/orva-mqtt")"
+check "the unit starts the installed bin/orva-mqtt" \
+    test -x "$root$(unit_key ExecStart | cut -d' ' -f1)"
+check "the unit reads its options from /etc/default/orva-mqtt" \
+    test "$(unit_key EnvironmentFile)" = -/etc/default/orva-mqtt
+check "the unit passes the password as a credential" \
+    grep -qF -- '--password-file ${CREDENTIALS_DIRECTORY}/password' <<<"$(unit_key ExecStart)"
+check "the unit runs as a dynamic user in the dialout group" \
+    test "$(unit_key DynamicUser) $(unit_key SupplementaryGroups)" = "yes dialout"
+if command -v systemd-analyze >/dev/null; then
+    # A copy that starts the program of the scratch root; any complaint,
+    # even one it only warns about (a setting it ignores), fails.
+    unit_ok() {
+        mkdir -p "$tmp/unit"
+        sed "s|/usr/bin/orva-mqtt|$usr/bin/orva-mqtt|g" "$unit" >"$tmp/unit/orva-mqtt.service"
+        systemd-analyze verify --man=no "$tmp/unit/orva-mqtt.service" >"$tmp/verify.log" 2>&1 \
+            && [ ! -s "$tmp/verify.log" ] || { cat "$tmp/verify.log"; return 1; }
+    }
+    check "systemd-analyze verify orva-mqtt.service" unit_ok
+else
+    echo "SKIP systemd-analyze: not installed"
+fi
+
 # ------------------------------------------------------------ the licence
 
 version_ok() { # PROGRAM: --version gives the name, the version and the licence
@@ -260,6 +289,8 @@ if [ -f "$deb" ]; then
     done
     check "package depends on the Qt $qt GUI library with the plugins" grep -qE "(^|, )$gui" <<<"$depends"
     check "package depends on no $other library" test -z "$(grep -o "$other[a-z0-9-]*" <<<"$depends")"
+    check "package keeps /etc/default/orva-mqtt as a conffile" \
+        test "$(dpkg-deb -I "$deb" conffiles)" = /etc/default/orva-mqtt
     if command -v lintian >/dev/null; then
         lintian "$deb" >"$tmp/lintian.log" 2>&1
         check "lintian reports no error or warning" not_in_log '^[EW]: ' "$tmp/lintian.log"

@@ -27,7 +27,8 @@ SimProcess::~SimProcess()
     stop();
 }
 
-bool SimProcess::start(const std::string &program)
+bool SimProcess::start(const std::string &program,
+                       std::function<void(const std::string &line)> onLine)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -79,14 +80,23 @@ bool SimProcess::start(const std::string &program)
     m_path = line;
 
     const int out = m_out;
-    m_drain = std::thread([out] {
+    m_drain = std::thread([out, onLine] {
         char buffer[4096];
+        std::string pending;
         for (;;) {
             const ssize_t count = ::read(out, buffer, sizeof buffer);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
                 return;
+            if (!onLine)
+                continue;
+            pending.append(buffer, size_t(count));
+            size_t start = 0;
+            for (size_t end; (end = pending.find('\n', start)) != std::string::npos;
+                 start = end + 1)
+                onLine(pending.substr(start, end - start));
+            pending.erase(0, start);
         }
     });
     return true;

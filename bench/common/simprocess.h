@@ -4,6 +4,7 @@
 #ifndef SIMPROCESS_H
 #define SIMPROCESS_H
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -15,7 +16,9 @@ std::string programDirectory();
 // orva-sim started as a child process. Its first output line is the port to
 // open; the lines it prints afterwards (one or two per frame) are read and
 // dropped by a thread of our own, so a long benchmark never fills the pipe and
-// blocks the device in the middle of a reply.
+// blocks the device in the middle of a reply. A benchmark that wants to see
+// them (the frames the device received) gives a callback, which runs on that
+// thread for every whole line.
 class SimProcess
 {
 public:
@@ -26,7 +29,8 @@ public:
 
     // Starts `program`; false (with a message on stderr) when it does not
     // come up with a port within a few seconds.
-    bool start(const std::string &program);
+    bool start(const std::string &program,
+               std::function<void(const std::string &line)> onLine = nullptr);
     void stop();
 
     const std::string &portPath() const { return m_path; }

@@ -1,0 +1,488 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// orva-bench-mqtt: the built orva-mqtt between a mosquitto broker of its own
+// on a free loopback port and 1, 8, 32 and 64 virtual devices. For each
+// count it prints
+//  - command published on one controller's set topic -> the frame at that
+//    controller, median and 99th percentile;
+//  - command published on the fleet topic -> the last of the frames at all
+//    controllers;
+//  - beside both, a bare subscriber on the same broker receiving the same
+//    message: what the broker hop alone costs;
+// then the resident memory per controller (orva-mqtt with N controllers
+// minus with 1, divided by N - 1) and the CPU time orva-mqtt spends while
+// nothing happens, with the most controllers. Each figure is set against
+// its goal.
+//
+//   orva-bench-mqtt [--count N] [--idle-seconds S]
+
+#include "simprocess.h"
+#include "stats.h"
+
+#include <mosquitto.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int counts[] = { 1, 8, 32, 64 };
+const auto patience = std::chrono::seconds(10);
+
+double msSince(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// What the devices and the bare subscriber saw, guarded by one mutex; the
+// time stamps are taken where the event arrives, before any waiting.
+struct Observations
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> frames; // per device
+    std::vector<Clock::time_point> lastFrame; // per device
+    int setMessages = 0;
+    Clock::time_point lastSet;
+    std::map<std::string, int> brightness; // controller id -> in its last state
+    std::map<std::string, bool> online; // controller id -> availability
+
+    template<typename Predicate>
+    bool waitFor(Predicate predicate)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, patience, predicate);
+    }
+};
+
+pid_t spawn(const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        if (!std::getenv("ORVA_BENCH_VERBOSE"))
+            ::dup2(devNull, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void terminate(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+}
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The broker, on a configuration of our own; as root it must not switch to
+// its own user, who could not read the file.
+class Broker
+{
+public:
+    ~Broker()
+    {
+        terminate(m_pid);
+        if (!m_dir.empty()) {
+            ::unlink((m_dir + "/mosquitto.conf").c_str());
+            ::rmdir(m_dir.c_str());
+        }
+    }
+
+    bool start()
+    {
+        char dir[] = "/tmp/orva-bench-mqtt.XXXXXX";
+        if (!::mkdtemp(dir))
+            return false;
+        m_dir = dir;
+        m_port = freePort();
+        const std::string config = m_dir + "/mosquitto.conf";
+        std::ofstream(config) << "listener " << m_port << " 127.0.0.1\nuser root\n"
+                              << "allow_anonymous true\npersistence false\n";
+        m_pid = spawn({ "/usr/sbin/mosquitto", "-c", config });
+        return m_pid > 0;
+    }
+
+    int port() const { return m_port; }
+
+private:
+    std::string m_dir;
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
+// A libmosquitto client on a thread of its own.
+class Client
+{
+public:
+    explicit Client(Observations *observations)
+        : m_observations(observations)
+    {
+        m_mosq = mosquitto_new(nullptr, true, this);
+        mosquitto_message_callback_set(m_mosq, &Client::onMessage);
+    }
+    ~Client()
+    {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop_stop(m_mosq, false);
+        mosquitto_destroy(m_mosq);
+    }
+
+    // The broker may still be starting: tried for a few seconds.
+    bool connect(int port)
+    {
+        const auto deadline = Clock::now() + patience;
+        while (mosquitto_connect(m_mosq, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
+    }
+
+    void subscribe(const char *pattern) { mosquitto_subscribe(m_mosq, nullptr, pattern, 0); }
+
+    void publish(const std::string &topic, const std::string &payload)
+    {
+        mosquitto_publish(m_mosq, nullptr, topic.c_str(), int(payload.size()), payload.data(), 0,
+                          false);
+    }
+
+private:
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message)
+    {
+        const auto now = Clock::now();
+        Observations *seen = static_cast<Client *>(self)->m_observations;
+        if (!seen)
+            return;
+        const std::string topic = message->topic;
+        const std::string payload(static_cast<const char *>(message->payload),
+                                  size_t(message->payloadlen));
+        const auto endsWith = [&topic](const std::string &tail) {
+            return topic.size() > tail.size()
+                    && topic.compare(topic.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        if (endsWith("/set")) {
+            ++seen->setMessages;
+            seen->lastSet = now;
+        } else if (endsWith("/state")) {
+            // The keys are in order: the first "brightness" is the light's.
+            const size_t at = payload.find("\"brightness\":");
+            if (at != std::string::npos)
+                seen->brightness[topic.substr(5, topic.size() - 5 - 6)]
+                        = std::atoi(payload.c_str() + at + 13);
+        } else if (endsWith("/availability") && topic.compare(0, 12, "orva/bridge/") != 0) {
+            const std::string id = topic.substr(5, topic.size() - 5 - 13);
+            seen->online[id] = payload == "online";
+        }
+        seen->changed.notify_all();
+    }
+
+    mosquitto *m_mosq = nullptr;
+    Observations *m_observations = nullptr;
+};
+
+long vmRssKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// utime + stime of the process, in seconds.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may
+    // hold spaces; utime and stime are the 14th and 15th field of the line.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14)
+            ticks += std::stoull(field);
+    }
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct Latencies
+{
+    std::vector<double> bridgeMs;
+    std::vector<double> bareMs;
+    int lost = 0;
+};
+
+struct Run
+{
+    int count = 0;
+    Latencies single;
+    Latencies fleet;
+    long rssKiB = 0;
+    double idleCpu = -1; // seconds per minute, measured with the most controllers only
+    bool ok = false;
+};
+
+std::string idOf(const std::string &portPath)
+{
+    return portPath.substr(portPath.rfind('/') + 1);
+}
+
+// Sets the brightness through `topic` and waits for a frame at every device
+// of `targets` and for the state with that brightness each of them publishes
+// when its exchange is over, so the next command finds the controllers idle.
+// (Counting states would not do: the bridge may publish one twice.)
+void measure(Client &publisher, Observations &seen, const std::string &topic, int brightness,
+             const std::vector<int> &targets, const std::vector<std::string> &ids, Latencies *into)
+{
+    std::vector<int> framesBefore;
+    int setBefore;
+    {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        for (int device : targets)
+            framesBefore.push_back(seen.frames[size_t(device)]);
+        setBefore = seen.setMessages;
+    }
+    const auto start = Clock::now();
+    publisher.publish(topic, "{\"brightness\":" + std::to_string(brightness) + "}");
+    const bool arrived = seen.waitFor([&] {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (seen.frames[size_t(targets[i])] == framesBefore[i]
+                || seen.brightness[ids[size_t(targets[i])]] != brightness)
+                return false;
+        }
+        return seen.setMessages > setBefore;
+    });
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    if (!arrived) {
+        ++into->lost;
+        return;
+    }
+    Clock::time_point last = start;
+    for (int device : targets)
+        last = std::max(last, seen.lastFrame[size_t(device)]);
+    into->bridgeMs.push_back(msSince(start, last));
+    into->bareMs.push_back(msSince(start, seen.lastSet));
+}
+
+Run runWith(int count, int port, int commands, int idleSeconds, bool last)
+{
+    Run run;
+    run.count = count;
+    Observations seen;
+    seen.frames.assign(size_t(count), 0);
+    seen.lastFrame.assign(size_t(count), Clock::time_point());
+
+    const std::string directory = programDirectory();
+    std::vector<std::unique_ptr<SimProcess>> devices;
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+        devices.push_back(std::make_unique<SimProcess>());
+        const bool started = devices.back()->start(directory + "/orva-sim",
+                                                   [&seen, i](const std::string &line) {
+                                                       if (line.compare(0, 2, "> ") != 0)
+                                                           return;
+                                                       const auto now = Clock::now();
+                                                       std::lock_guard<std::mutex> lock(seen.mutex);
+                                                       ++seen.frames[size_t(i)];
+                                                       seen.lastFrame[size_t(i)] = now;
+                                                       seen.changed.notify_all();
+                                                   });
+        if (!started)
+            return run;
+        ids.push_back(idOf(devices.back()->portPath()));
+    }
+
+    Client subscriber(&seen);
+    Client publisher(nullptr);
+    if (!subscriber.connect(port) || !publisher.connect(port)) {
+        std::fprintf(stderr, "cannot connect to the broker on port %d\n", port);
+        return run;
+    }
+    subscriber.subscribe("orva/#");
+
+    std::vector<std::string> arguments
+            = { directory + "/orva-mqtt", "--broker", "mqtt://127.0.0.1:" + std::to_string(port),
+                "--client-id", "bench" };
+    for (const std::unique_ptr<SimProcess> &device : devices) {
+        arguments.push_back("--port");
+        arguments.push_back(device->portPath());
+    }
+    const pid_t bridge = spawn(arguments);
+    const bool online = seen.waitFor([&] {
+        for (const std::string &id : ids) {
+            const auto it = seen.online.find(id);
+            if (it == seen.online.end() || !it->second)
+                return false;
+        }
+        return true;
+    });
+    if (!online) {
+        std::fprintf(stderr, "orva-mqtt did not bring %d controllers online\n", count);
+        terminate(bridge);
+        return run;
+    }
+
+    std::vector<int> everyone;
+    for (int i = 0; i < count; ++i)
+        everyone.push_back(i);
+    for (int i = 0; i < commands; ++i) {
+        const int device = i % count;
+        measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set", i % 2 ? 100 : 200,
+                { device }, ids, &run.single);
+    }
+    for (int i = 0; i < commands; ++i) {
+        measure(publisher, seen, "orva/all/set", i % 2 ? 150 : 50, everyone, ids, &run.fleet);
+    }
+    run.rssKiB = vmRssKiB(bridge);
+    if (last) {
+        const double before = cpuSeconds(bridge);
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        run.idleCpu = (cpuSeconds(bridge) - before) * 60.0 / idleSeconds;
+    }
+    terminate(bridge);
+    run.ok = true;
+    return run;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+void printLatencies(const char *what, const Latencies &latencies)
+{
+    std::printf("  %-26s median %6.3f ms  p99 %6.3f ms   bare subscriber median %6.3f ms  p99 "
+                "%6.3f ms",
+                what, median(latencies.bridgeMs), percentile(latencies.bridgeMs, 0.99),
+                median(latencies.bareMs), percentile(latencies.bareMs, 0.99));
+    if (latencies.lost)
+        std::printf("  (%d lost)", latencies.lost);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int commands = 200;
+    int idleSeconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+            commands = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--idle-seconds") == 0 && i + 1 < argc) {
+            idleSeconds = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--count N] [--idle-seconds S]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (commands < 1 || idleSeconds < 1) {
+        std::fprintf(stderr, "--count and --idle-seconds must be positive\n");
+        return 2;
+    }
+    if (::access("/usr/sbin/mosquitto", X_OK) != 0) {
+        std::fprintf(stderr, "mosquitto is not installed (tools/setup.sh test installs it)\n");
+        return 1;
+    }
+    mosquitto_lib_init();
+    Broker broker;
+    if (!broker.start()) {
+        std::fprintf(stderr, "cannot start mosquitto\n");
+        return 1;
+    }
+
+    std::printf("orva-mqtt: command published -> frame at the controller, %d commands per "
+                "figure\n",
+                commands);
+    std::vector<Run> runs;
+    bool allOk = true;
+    for (int count : counts) {
+        runs.push_back(runWith(count, broker.port(), commands, idleSeconds, count == 64));
+        const Run &run = runs.back();
+        if (!run.ok) {
+            allOk = false;
+            std::printf("%2d controllers: FAILED\n", count);
+            continue;
+        }
+        std::printf("%2d controllers:\n", count);
+        printLatencies("one controller's topic", run.single);
+        printLatencies("fleet topic, last frame", run.fleet);
+    }
+    mosquitto_lib_cleanup();
+    if (!allOk)
+        return 1;
+
+    std::printf("\ngoals:\n");
+    for (const Run &run : runs) {
+        const double one = median(run.single.bridgeMs);
+        const double bare = median(run.single.bareMs);
+        std::printf("  %2d controllers, one command: %.3f ms <= 1 ms %s; <= 2 x bare (%.3f ms) "
+                    "%s\n",
+                    run.count, one, verdict(one <= 1.0), 2 * bare, verdict(one <= 2 * bare));
+    }
+    const Run &most = runs.back();
+    const double fleet = median(most.fleet.bridgeMs);
+    std::printf("  fleet topic to the last of %d frames: %.3f ms <= 8 ms %s\n", most.count, fleet,
+                verdict(fleet <= 8.0));
+    const double perController
+            = double(most.rssKiB - runs.front().rssKiB) / 1024.0 / double(most.count - 1);
+    std::printf("  resident memory: %.1f MiB with 1, %.1f MiB with %d controllers, %.3f MiB per "
+                "controller <= 0.5 MiB %s\n",
+                double(runs.front().rssKiB) / 1024.0, double(most.rssKiB) / 1024.0, most.count,
+                perController, verdict(perController <= 0.5));
+    std::printf("  idle CPU with %d controllers over %d s: %.4f s per minute < 0.05 s %s\n",
+                most.count, idleSeconds, most.idleCpu, verdict(most.idleCpu < 0.05));
+    return 0;
+}
