@@ -12,11 +12,15 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <cstdio>
+
 SimulatorProcess::SimulatorProcess(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(ORVA_SIM_PATH));
     m_process.setArguments(arguments);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its standard error is passed on when it ends, not inherited: a device
+    // left behind by a test that crashed must not keep the test's output
+    // open, or CTest would wait for it.
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return;
@@ -31,6 +35,8 @@ SimulatorProcess::~SimulatorProcess()
     if (!m_process.waitForFinished(3000))
         m_process.kill();
     m_process.waitForFinished(3000);
+    const QByteArray errors = m_process.readAllStandardError();
+    fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
 }
 
 void SimulatorProcess::readLines(int timeoutMs)
