@@ -142,8 +142,10 @@ public:
     }
     ~Peer()
     {
+        // The network thread ends after the disconnect; cancelling it instead
+        // could catch it in the middle of a message, which then leaks.
         mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, true);
+        mosquitto_loop_stop(m_mosq, false);
         mosquitto_destroy(m_mosq);
     }
 
