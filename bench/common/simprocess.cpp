@@ -28,7 +28,7 @@ SimProcess::~SimProcess()
 }
 
 bool SimProcess::start(const std::string &program,
-                       std::function<void(const std::string &line)> onLine)
+                       const std::function<void(const std::string &line)> &onLine)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {

@@ -30,7 +30,7 @@ public:
     // Starts `program`; false (with a message on stderr) when it does not
     // come up with a port within a few seconds.
     bool start(const std::string &program,
-               std::function<void(const std::string &line)> onLine = nullptr);
+               const std::function<void(const std::string &line)> &onLine = nullptr);
     void stop();
 
     const std::string &portPath() const { return m_path; }

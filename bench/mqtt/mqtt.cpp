@@ -81,6 +81,7 @@ struct Observations
 pid_t spawn(const std::vector<std::string> &arguments)
 {
     std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
@@ -375,6 +376,7 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
     }
 
     std::vector<int> everyone;
+    everyone.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         everyone.push_back(i);
     for (int i = 0; i < commands; ++i) {
