@@ -84,9 +84,21 @@ QString Bridge::bridgeTopic() const
 
 // Everything retained is published again: a broker that restarted without
 // persistence has forgotten it.
+//
+// The discovery configurations that are retained from before and name this
+// bridge's availability topic, but are not among those it publishes now (a
+// controller given no more, an entity dropped), are emptied: that removes
+// them from Home Assistant. The broker sends the retained ones right after
+// each subscription, so our own "online", which we see live after them, ends
+// the sweep.
 void Bridge::connected()
 {
     m_client.subscribe(m_options.topicPrefix + QLatin1String("/+/set"));
+    if (m_options.discovery) {
+        m_sweeping = true;
+        m_client.subscribe(discoveryPattern());
+        m_client.subscribe(bridgeTopic());
+    }
     m_client.publish(bridgeTopic(), "online", true);
     for (ControllerLink *link : std::as_const(m_links)) {
         if (m_options.discovery)
@@ -96,8 +108,48 @@ void Bridge::connected()
     }
 }
 
-void Bridge::received(const QString &topic, const QByteArray &payload)
+QString Bridge::discoveryPattern() const
 {
+    return m_options.discoveryPrefix + QLatin1String("/+/+/+/config");
+}
+
+// True when the message belonged to the sweep.
+bool Bridge::sweep(const QString &topic, const QByteArray &payload, bool retained)
+{
+    if (topic == bridgeTopic()) {
+        if (!retained) {
+            m_sweeping = false;
+            m_client.unsubscribe(discoveryPattern());
+            m_client.unsubscribe(bridgeTopic());
+        }
+        return true;
+    }
+    if (!topic.startsWith(m_options.discoveryPrefix + QLatin1Char('/')))
+        return false;
+    if (retained && !payload.isEmpty() && !m_discoveryTopics.contains(topic) && isOurs(payload)) {
+        printLine(QStringLiteral("removing the discovery configuration %1").arg(topic));
+        m_client.publish(topic, QByteArray(), true);
+    }
+    return true;
+}
+
+bool Bridge::isOurs(const QByteArray &config) const
+{
+    const QJsonArray availability = QJsonDocument::fromJson(config)
+                                            .object()
+                                            .value(QStringLiteral("availability"))
+                                            .toArray();
+    for (const QJsonValue &entry : availability) {
+        if (entry.toObject().value(QStringLiteral("topic")).toString() == bridgeTopic())
+            return true;
+    }
+    return false;
+}
+
+void Bridge::received(const QString &topic, const QByteArray &payload, bool retained)
+{
+    if (m_sweeping && sweep(topic, payload, retained))
+        return;
     const QString head = m_options.topicPrefix + QLatin1Char('/');
     const QString tail = QStringLiteral("/set");
     if (!topic.startsWith(head) || !topic.endsWith(tail))
@@ -228,10 +280,12 @@ void Bridge::publishDiscovery(ControllerLink *link)
                                      .toArray()
                                      .first()
                                      .toString();
-        m_client.publish(QStringLiteral("%1/%2/%3/%4/config")
-                                 .arg(m_options.discoveryPrefix, QLatin1String(entity.component),
-                                      node, QLatin1String(entity.object)),
-                         compact(config), true);
+        const QString topic
+                = QStringLiteral("%1/%2/%3/%4/config")
+                          .arg(m_options.discoveryPrefix, QLatin1String(entity.component), node,
+                               QLatin1String(entity.object));
+        m_discoveryTopics.insert(topic);
+        m_client.publish(topic, compact(config), true);
     }
 }
 

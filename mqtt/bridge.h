@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 namespace OrvaMqtt {
 
@@ -35,7 +36,10 @@ private:
     QString topic(const QString &id, const char *leaf) const;
     QString bridgeTopic() const;
     void connected();
-    void received(const QString &topic, const QByteArray &payload);
+    void received(const QString &topic, const QByteArray &payload, bool retained);
+    QString discoveryPattern() const;
+    bool sweep(const QString &topic, const QByteArray &payload, bool retained);
+    bool isOurs(const QByteArray &config) const;
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
@@ -44,6 +48,8 @@ private:
     Options m_options;
     MqttClient m_client;
     QList<ControllerLink *> m_links;
+    QSet<QString> m_discoveryTopics; // the configurations this bridge publishes
+    bool m_sweeping = false;
 };
 
 } // namespace OrvaMqtt

@@ -230,7 +230,8 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     auto *client = static_cast<MqttClient *>(self);
     emit client->message(
             QString::fromUtf8(message->topic),
-            QByteArray(static_cast<const char *>(message->payload), message->payloadlen));
+            QByteArray(static_cast<const char *>(message->payload), message->payloadlen),
+            message->retain);
 }
 
 void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
@@ -248,6 +249,12 @@ void MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
 void MqttClient::subscribe(const QString &pattern)
 {
     check(mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), 1));
+    updateWriteNotifier();
+}
+
+void MqttClient::unsubscribe(const QString &pattern)
+{
+    check(mosquitto_unsubscribe(m_mosq, nullptr, pattern.toUtf8().constData()));
     updateWriteNotifier();
 }
 

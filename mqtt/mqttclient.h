@@ -44,13 +44,15 @@ public:
     bool isConnected() const { return m_connected; }
     void publish(const QString &topic, const QByteArray &payload, bool retain);
     void subscribe(const QString &pattern);
+    void unsubscribe(const QString &pattern);
     // Sends what is queued and a DISCONNECT, so the broker keeps the will.
     void finish();
 
 signals:
     void connected();
     void refused(const QString &reason);
-    void message(const QString &topic, const QByteArray &payload);
+    // `retained`: kept by the broker from before we subscribed.
+    void message(const QString &topic, const QByteArray &payload, bool retained);
 
 private:
     static void onConnect(mosquitto *, void *self, int rc);

@@ -151,10 +151,10 @@ public:
 
     bool isReady() const { return m_subscribed; }
 
-    void publish(const QString &topic, const QByteArray &payload)
+    void publish(const QString &topic, const QByteArray &payload, bool retain = false)
     {
         mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
-                          payload.constData(), 1, false);
+                          payload.constData(), 1, retain);
     }
 
     int size()
@@ -235,6 +235,7 @@ private slots:
     void state();
     void discovery_data();
     void discovery();
+    void discoveryRemoval();
     void commands_data();
     void commands();
     void fleetTopic();
@@ -529,6 +530,58 @@ void tst_Mqtt::discovery()
     QCOMPARE(config.value("availability_mode").toString(), QStringLiteral("all"));
     QCOMPARE(config.value("command_topic").toString(), topic("stage1/set"));
     QCOMPARE(config.value("state_topic").toString(), hasState ? topic("stage1/state") : QString());
+}
+
+// Restarted with one controller of two, the bridge empties the other's
+// retained configurations and any of its own it no longer makes; another
+// bridge's, and those it still makes, stay.
+void tst_Mqtt::discoveryRemoval()
+{
+    const auto configs = [this](const QString &id) {
+        QStringList topics;
+        for (const char *path :
+             { "light/NODE/light", "number/NODE/speed", "number/NODE/leds",
+               "select/NODE/color_order", "button/NODE/save", "button/NODE/run" })
+            topics << m_discoveryPrefix + '/'
+                            + QString::fromLatin1(path).replace("NODE", m_prefix + '_' + id)
+                            + "/config";
+        return topics;
+    };
+    const auto publishedBy = [this](const QString &clientId) {
+        return QJsonDocument(
+                       QJsonObject{ { "availability",
+                                      QJsonArray{ QJsonObject{ { "topic",
+                                                                 topic("bridge/" + clientId
+                                                                       + "/availability") } } } } })
+                .toJson(QJsonDocument::Compact);
+    };
+    startDevices(2);
+    startBridge();
+    QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
+    for (const QString &config : configs("stage1") + configs("stage2"))
+        QVERIFY2(!m_peer->waitFor(config).isEmpty(), qPrintable(config));
+    const QString foreign = configs("elsewhere").first();
+    const QString dropped = m_discoveryPrefix + "/button/" + m_prefix + "_stage1/old/config";
+    m_peer->publish(foreign, publishedBy("another"), true);
+    m_peer->publish(dropped, publishedBy(m_clientId), true);
+    QVERIFY(!m_peer->waitFor(dropped).isEmpty());
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+
+    const int mark = m_peer->size();
+    delete m_devices.takeLast();
+    startBridge();
+    const QStringList removed = configs("stage2") << dropped;
+    for (const QString &config : removed)
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->payloads(config, mark), QList<QByteArray>{ QByteArray() },
+                                  5000);
+    // The sweep is over once the bridge has published its configurations.
+    for (const QString &config : configs("stage1")) {
+        QVERIFY(!m_peer->waitFor(config, mark).isEmpty());
+        QVERIFY2(!m_peer->payloads(config, mark).contains(QByteArray()), qPrintable(config));
+    }
+    QTest::qWait(200);
+    QVERIFY(m_peer->payloads(foreign, mark).isEmpty());
 }
 
 void tst_Mqtt::commands_data()
