@@ -28,8 +28,15 @@ SimProcess::~SimProcess()
 }
 
 bool SimProcess::start(const std::string &program,
-                       const std::function<void(const std::string &line)> &onLine)
+                       const std::function<void(const std::string &line)> &onLine,
+                       const std::vector<std::string> &arguments)
 {
+    std::vector<char *> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         perror("pipe2");
@@ -47,7 +54,7 @@ bool SimProcess::start(const std::string &program,
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0)
             ::dup2(devNull, STDIN_FILENO);
-        ::execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        ::execv(program.c_str(), argv.data());
         std::fprintf(stderr, "cannot run %s\n", program.c_str());
         ::_exit(127);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 // The directory the running program lives in; every program of the build
 // sits in the same one.
@@ -27,10 +28,11 @@ public:
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
 
-    // Starts `program`; false (with a message on stderr) when it does not
-    // come up with a port within a few seconds.
+    // Starts `program` with `arguments`; false (with a message on stderr)
+    // when it does not come up with a port within a few seconds.
     bool start(const std::string &program,
-               const std::function<void(const std::string &line)> &onLine = nullptr);
+               const std::function<void(const std::string &line)> &onLine = nullptr,
+               const std::vector<std::string> &arguments = {});
     void stop();
 
     const std::string &portPath() const { return m_path; }

@@ -275,6 +275,19 @@ struct Run
     bool ok = false;
 };
 
+// A line of `orva-sim --timestamps` that reports a frame: "STAMP > A5 5A ...",
+// STAMP in microseconds of CLOCK_MONOTONIC, which is steady_clock's clock
+// here. The frame is timed where the device read it, not where its line
+// reached us.
+bool frameStamp(const std::string &line, Clock::time_point *received)
+{
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || line.compare(space, 3, " > ") != 0)
+        return false;
+    *received = Clock::time_point(std::chrono::microseconds(std::stoll(line.substr(0, space))));
+    return true;
+}
+
 std::string idOf(const std::string &portPath)
 {
     return portPath.substr(portPath.rfind('/') + 1);
@@ -330,16 +343,17 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
     std::vector<std::string> ids;
     for (int i = 0; i < count; ++i) {
         devices.push_back(std::make_unique<SimProcess>());
-        const bool started = devices.back()->start(directory + "/orva-sim",
-                                                   [&seen, i](const std::string &line) {
-                                                       if (line.compare(0, 2, "> ") != 0)
-                                                           return;
-                                                       const auto now = Clock::now();
-                                                       std::lock_guard<std::mutex> lock(seen.mutex);
-                                                       ++seen.frames[size_t(i)];
-                                                       seen.lastFrame[size_t(i)] = now;
-                                                       seen.changed.notify_all();
-                                                   });
+        const auto onLine = [&seen, i](const std::string &line) {
+            Clock::time_point received;
+            if (!frameStamp(line, &received))
+                return;
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            ++seen.frames[size_t(i)];
+            seen.lastFrame[size_t(i)] = received;
+            seen.changed.notify_all();
+        };
+        const bool started
+                = devices.back()->start(directory + "/orva-sim", onLine, { "--timestamps" });
         if (!started)
             return run;
         ids.push_back(idOf(devices.back()->portPath()));
@@ -381,8 +395,10 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
         everyone.push_back(i);
     for (int i = 0; i < commands; ++i) {
         const int device = i % count;
-        measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set", i % 2 ? 100 : 200,
-                { device }, ids, &run.single);
+        // Every command changes its controller's brightness, so waiting for
+        // the state it brings means waiting for the end of its exchange.
+        measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set",
+                (i / count) % 2 ? 100 : 200, { device }, ids, &run.single);
     }
     for (int i = 0; i < commands; ++i) {
         measure(publisher, seen, "orva/all/set", i % 2 ? 150 : 50, everyone, ids, &run.fleet);

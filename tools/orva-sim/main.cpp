@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
@@ -41,10 +42,19 @@ void onSignal(int)
     errno = savedErrno;
 }
 
+bool stampLines = false;
+
 // Tests read stdout through a pipe and wait for particular lines, so every
-// line has to leave at once.
+// line has to leave at once. A benchmark wants to know when the device saw
+// a frame, not when the line reached it: the stamp is taken here, in the
+// same pass as the read that completed the frame.
 void printLine(const QString &line)
 {
+    if (stampLines) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        fprintf(stdout, "%lld ", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    }
     fputs(line.toLocal8Bit().constData(), stdout);
     fputc('\n', stdout);
     fflush(stdout);
@@ -161,8 +171,13 @@ int main(int argc, char *argv[])
                            " green, blue, brightness, speed, colour order, LEDs"
                            " (default 00000000FF030001)."),
             QStringLiteral("hex"));
+    const QCommandLineOption timestamps(
+            QStringLiteral("timestamps"),
+            QStringLiteral("Begin each line after the port with the time of the event in"
+                           " microseconds of the system's monotonic clock."));
     parser.addOption(link);
     parser.addOption(config);
+    parser.addOption(timestamps);
 
     struct FaultOption
     {
@@ -222,6 +237,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(link) && !line.makeLink(parser.value(link), &error))
         fail(error, 1);
     printLine(line.path());
+    stampLines = parser.isSet(timestamps);
 
     SimulatedDevice device(&line, initial, faults);
     QObject::connect(&device, &SimulatedDevice::report, &printLine);
