@@ -14,6 +14,7 @@
 
 #include "pseudoterminal.h"
 #include "simulateddevice.h"
+#include "unixsignals.h"
 #include "versiontext.h"
 
 #include <QCommandLineParser>
@@ -26,21 +27,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-int signalSockets[2] = { -1, -1 };
-
-void onSignal(int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    const ssize_t written = ::write(signalSockets[0], &byte, 1);
-    (void)written;
-    errno = savedErrno;
-}
 
 bool stampLines = false;
 
@@ -66,24 +55,14 @@ void printLine(const QString &line)
     exit(code);
 }
 
-// SIGINT and SIGTERM end the event loop instead of the process, so the
-// symlink is removed on the way out.
+// SIGINT, SIGTERM and SIGHUP end the event loop instead of the process, so
+// the symlink is removed on the way out.
 void quitOnSignals(QCoreApplication *app)
 {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+    if (!Orva::exitOnSignals(app, { SIGINT, SIGTERM, SIGHUP }))
         fail(QStringLiteral("socketpair failed"), 1);
-    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
-
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
-        sigaction(signal, &action, nullptr);
-    // A reader that went away must not kill us before the cleanup; reading the
-    // terminal from a background job must fail instead of stopping us.
-    ::signal(SIGPIPE, SIG_IGN);
+    // Reading the terminal from a background job must fail instead of
+    // stopping us.
     ::signal(SIGTTIN, SIG_IGN);
 }
 
