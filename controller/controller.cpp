@@ -50,26 +50,34 @@ int Controller::failed(int cmd)
     return NoAnswer;
 }
 
-int Controller::transfer(int cmd, const QByteArray &frame, QByteArray *reply)
+void Controller::logFrame(const QByteArray &frame)
 {
     if (m_settings.verbose)
         log(QLatin1String("> ") + hexText(frame));
-    const ExchangeResult result = exchange(m_port, frame, reply);
+}
+
+ExchangeResult Controller::transfer(const QByteArray &frame, QByteArray *reply)
+{
+    logFrame(frame);
+    return exchange(m_port, frame, reply);
+}
+
+int Controller::replied(int cmd, ExchangeResult result, const QByteArray &reply)
+{
     if (result != ExchangeResult::Replied) {
         error(exchangeFailureText(result));
         return failed(cmd);
     }
     if (m_settings.verbose)
-        log(QLatin1String("< ") + hexText(*reply));
+        log(QLatin1String("< ") + hexText(reply));
     return Success;
 }
 
 // The status byte has no documented meaning, so a reply other than a lone 00
 // is worth a notice but no failure.
-int Controller::order(int cmd, const QByteArray &frame)
+int Controller::statusReply(int cmd, ExchangeResult result, const QByteArray &reply)
 {
-    QByteArray reply;
-    const int code = transfer(cmd, frame, &reply);
+    const int code = replied(cmd, result, reply);
     if (code == Success && reply != QByteArray(1, '\0')) {
         error(tr("the reply to %1 was %2 instead of 00")
                       .arg(QLatin1String(commandName(cmd)), hexText(reply)));
@@ -77,15 +85,10 @@ int Controller::order(int cmd, const QByteArray &frame)
     return code;
 }
 
-int Controller::sendCommand(int cmd)
+int Controller::configReply(ExchangeResult result, const QByteArray &reply, Config *config,
+                            int *status)
 {
-    return order(cmd, buildFrame(cmd));
-}
-
-int Controller::readConfig(Config *config, int *status)
-{
-    QByteArray reply;
-    if (const int code = transfer(GET_CFG, buildFrame(GET_CFG), &reply))
+    if (const int code = replied(GET_CFG, result, reply))
         return code;
     if (!decodeConfigReply(reply, config)) {
         error(incompleteReplyText(reply.size()));
@@ -95,9 +98,25 @@ int Controller::readConfig(Config *config, int *status)
     return Success;
 }
 
+int Controller::sendCommand(int cmd)
+{
+    QByteArray reply;
+    const ExchangeResult result = transfer(buildFrame(cmd), &reply);
+    return statusReply(cmd, result, reply);
+}
+
+int Controller::readConfig(Config *config, int *status)
+{
+    QByteArray reply;
+    const ExchangeResult result = transfer(buildFrame(GET_CFG), &reply);
+    return configReply(result, reply, config, status);
+}
+
 int Controller::writeConfig(const Config &config)
 {
-    return order(SET_CFG, buildSetConfigFrame(config));
+    QByteArray reply;
+    const ExchangeResult result = transfer(buildSetConfigFrame(config), &reply);
+    return statusReply(SET_CFG, result, reply);
 }
 
 void runOnEachController(const QList<ControllerSettings> &controllers, const ControllerTask &task,

@@ -4,6 +4,7 @@
 #ifndef CONTROLLER_H
 #define CONTROLLER_H
 
+#include "orvalink.h"
 #include "orvaprotocol.h"
 
 #include <QByteArray>
@@ -48,7 +49,9 @@ struct Report
 
 // One ORVA controller on its serial port, opened and set up as the window
 // does, with the exchange the window uses. Lives in one thread, which its
-// blocking calls hold.
+// blocking calls hold; a program that runs the exchanges from its event
+// loop instead (AsyncExchange on port()) hands their outcomes to the
+// ...Reply() functions, which report them as the blocking calls do.
 class Controller
 {
     Q_DECLARE_TR_FUNCTIONS(Controller)
@@ -62,15 +65,22 @@ public:
     int readConfig(Config *config, int *status);
     int writeConfig(const Config &config);
 
+    QSerialPort &port() { return m_port; }
+    // Before `frame` goes out.
+    void logFrame(const QByteArray &frame);
+    // A command whose reply is a status byte alone: SET_CFG, SET_EPM, GET_EPM.
+    int statusReply(int cmd, ExchangeResult result, const QByteArray &reply);
+    // GET_CFG's reply, decoded into `config` and `status`.
+    int configReply(ExchangeResult result, const QByteArray &reply, Config *config, int *status);
+
     const QString &location() const { return m_settings.location; }
     void print(const QByteArray &text) { m_report->out += text; }
     void error(const QString &message);
 
 private:
-    int transfer(int cmd, const QByteArray &frame, QByteArray *reply);
+    ExchangeResult transfer(const QByteArray &frame, QByteArray *reply);
+    int replied(int cmd, ExchangeResult result, const QByteArray &reply);
     int failed(int cmd);
-    // A command whose reply is a status byte alone.
-    int order(int cmd, const QByteArray &frame);
     void log(const QString &line);
 
     QSerialPort m_port;

@@ -23,84 +23,20 @@ void printLine(const QString &line)
 
 } // namespace
 
-ControllerWorker::ControllerWorker(const ControllerSettings &settings)
-    : m_settings(settings)
-{
-}
-
-ControllerWorker::~ControllerWorker() = default;
-
-void ControllerWorker::run(const Job &job)
-{
-    Outcome outcome;
-    outcome.ok = execute(job) == Success;
-    if (!outcome.ok)
-        m_controller.reset(); // closes the port; the next Connect opens it afresh
-    outcome.config = m_config;
-    outcome.status = m_status;
-    outcome.errors.swap(m_report.errors);
-    emit done(outcome);
-}
-
-int ControllerWorker::execute(const Job &job)
-{
-    if (job.kind == Job::Connect || !m_controller) {
-        m_controller = std::make_unique<Controller>(m_settings, &m_report);
-        if (const int code = m_controller->open())
-            return code;
-        return m_controller->readConfig(&m_config, &m_status);
-    }
-    switch (job.kind) {
-    case Job::Write: {
-        Config next = m_config;
-        apply(job.changes, &next);
-        const int code = m_controller->writeConfig(next);
-        if (code == Success)
-            m_config = next;
-        return code;
-    }
-    case Job::Save:
-        return m_controller->sendCommand(SET_EPM);
-    case Job::Run:
-        // The stored record is live now; the state shows it.
-        if (const int code = m_controller->sendCommand(GET_EPM))
-            return code;
-        return m_controller->readConfig(&m_config, &m_status);
-    case Job::Read:
-    case Job::Connect:
-        break;
-    }
-    return m_controller->readConfig(&m_config, &m_status);
-}
-
 ControllerLink::ControllerLink(const QString &id, const ControllerSettings &settings,
                                QObject *parent)
     : QObject(parent)
     , m_id(id)
     , m_settings(settings)
 {
-    qRegisterMetaType<OrvaMqtt::Job>();
-    qRegisterMetaType<OrvaMqtt::Outcome>();
-    auto *worker = new ControllerWorker(settings);
-    worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(this, &ControllerLink::job, worker, &ControllerWorker::run, Qt::QueuedConnection);
-    connect(worker, &ControllerWorker::done, this, &ControllerLink::finished, Qt::QueuedConnection);
     // Only while offline, and only once per period.
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(retryMs);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { enqueue({ Job::Connect, {} }); });
 }
 
-ControllerLink::~ControllerLink()
-{
-    m_thread.quit();
-    m_thread.wait();
-}
-
 void ControllerLink::start()
 {
-    m_thread.start();
     enqueue({ Job::Connect, {} });
 }
 
@@ -148,21 +84,91 @@ void ControllerLink::next()
     if (m_busy || m_queue.isEmpty())
         return;
     m_busy = true;
-    emit job(m_queue.takeFirst());
+    run(m_queue.takeFirst());
 }
 
-void ControllerLink::finished(const Outcome &outcome)
+void ControllerLink::run(const Job &job)
+{
+    if (job.kind == Job::Connect || !m_controller || !m_controller->port().isOpen()) {
+        if (connectController())
+            send(GET_CFG, buildFrame(GET_CFG));
+        else
+            finished(false);
+        return;
+    }
+    switch (job.kind) {
+    case Job::Write:
+        m_sending = m_config;
+        apply(job.changes, &m_sending);
+        send(SET_CFG, buildSetConfigFrame(m_sending));
+        break;
+    case Job::Save:
+        send(SET_EPM, buildFrame(SET_EPM));
+        break;
+    case Job::Run:
+        send(GET_EPM, buildFrame(GET_EPM));
+        break;
+    case Job::Read:
+    case Job::Connect:
+        send(GET_CFG, buildFrame(GET_CFG));
+        break;
+    }
+}
+
+// The port is opened afresh: after a failure the controller may be another
+// one, or back on another device file behind the same name.
+bool ControllerLink::connectController()
+{
+    m_exchange.reset();
+    m_controller = std::make_unique<Controller>(m_settings, &m_report);
+    if (m_controller->open() != Success)
+        return false;
+    m_exchange = std::make_unique<AsyncExchange>(&m_controller->port());
+    connect(m_exchange.get(), &AsyncExchange::finished, this, &ControllerLink::replied);
+    return true;
+}
+
+void ControllerLink::send(int cmd, const QByteArray &frame)
+{
+    m_sent = cmd;
+    m_controller->logFrame(frame);
+    m_exchange->start(frame);
+}
+
+void ControllerLink::replied(ExchangeResult result, const QByteArray &reply)
+{
+    if (m_sent == GET_CFG) {
+        Config config;
+        int status = 0;
+        const bool ok = m_controller->configReply(result, reply, &config, &status) == Success;
+        if (ok) {
+            m_config = config;
+            m_status = status;
+        }
+        finished(ok);
+        return;
+    }
+    const bool ok = m_controller->statusReply(m_sent, result, reply) == Success;
+    if (ok && m_sent == SET_CFG)
+        m_config = m_sending;
+    // The stored record is live now; the state shows it.
+    if (ok && m_sent == GET_EPM)
+        send(GET_CFG, buildFrame(GET_CFG));
+    else
+        finished(ok);
+}
+
+void ControllerLink::finished(bool ok)
 {
     m_busy = false;
     // A port that stays missing is reported once, not at every retry.
-    if (outcome.ok || !m_failureReported) {
-        for (const QString &line : outcome.errors)
+    if (ok || !m_failureReported) {
+        for (const QString &line : std::as_const(m_report.errors))
             printLine(line);
     }
-    m_failureReported = !outcome.ok;
-    if (outcome.ok) {
-        m_config = outcome.config;
-        m_status = outcome.status;
+    m_report.errors.clear();
+    m_failureReported = !ok;
+    if (ok) {
         m_known = true;
         // A record read (run, read) lies under the changes still waiting.
         m_expected = m_config;
@@ -173,6 +179,10 @@ void ControllerLink::finished(const Outcome &outcome)
         next();
         return;
     }
+    // Closed now, destroyed at the next connect: this may run inside one of
+    // the port's own signals.
+    if (m_controller && m_controller->port().isOpen())
+        m_controller->port().close();
     if (!m_queue.isEmpty()) {
         printLine(QStringLiteral("orva-mqtt: %1: %2 waiting command(s) not sent")
                           .arg(m_id)

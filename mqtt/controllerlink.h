@@ -4,20 +4,19 @@
 #ifndef CONTROLLERLINK_H
 #define CONTROLLERLINK_H
 
+#include "asyncexchange.h"
 #include "commands.h"
 #include "controller.h"
 
 #include <QList>
 #include <QObject>
-#include <QStringList>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
 
 namespace OrvaMqtt {
 
-// One exchange (or two, for Run) for the worker.
+// What a controller is asked to do: one exchange, or two for Run.
 struct Job
 {
     enum Kind { Connect, Write, Save, Run, Read };
@@ -25,43 +24,11 @@ struct Job
     Orva::Assignments changes; // Write
 };
 
-struct Outcome
-{
-    bool ok = false;
-    Orva::Config config; // the last record the controller answered to
-    int status = 0;
-    QStringList errors; // lines for standard error, already complete
-};
-
-// Owns the controller in the worker thread, whose blocking exchanges then
-// hold this one controller only.
-class ControllerWorker : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ControllerWorker(const Orva::ControllerSettings &settings);
-    ~ControllerWorker() override;
-
-    void run(const OrvaMqtt::Job &job);
-
-signals:
-    void done(const OrvaMqtt::Outcome &outcome);
-
-private:
-    int execute(const Job &job);
-
-    Orva::ControllerSettings m_settings;
-    Orva::Report m_report;
-    std::unique_ptr<Orva::Controller> m_controller;
-    Orva::Config m_config;
-    int m_status = 0;
-};
-
-// One controller as the bridge sees it, in the main thread: its last good
-// record, whether it is online, and the jobs waiting for the one exchange
-// in flight. Commands that arrive meanwhile are merged into the waiting
-// jobs, so a flood costs a few exchanges and no memory.
+// One controller as the bridge sees it: its last good record, whether it is
+// online, and the jobs waiting for the one exchange in flight. Commands that
+// arrive meanwhile are merged into the waiting jobs, so a flood costs a few
+// exchanges and no memory. The exchanges run from the event loop, so every
+// controller of the bridge works at once in the one thread.
 class ControllerLink : public QObject
 {
     Q_OBJECT
@@ -69,7 +36,6 @@ class ControllerLink : public QObject
 public:
     ControllerLink(const QString &id, const Orva::ControllerSettings &settings,
                    QObject *parent = nullptr);
-    ~ControllerLink() override;
 
     void start();
     void command(const Command &command);
@@ -82,17 +48,24 @@ public:
 signals:
     void stateChanged();
     void availabilityChanged();
-    void job(const OrvaMqtt::Job &job);
 
 private:
     void enqueue(const Job &job);
     void next();
-    void finished(const Outcome &outcome);
+    void run(const Job &job);
+    bool connectController();
+    void send(int cmd, const QByteArray &frame);
+    void replied(Orva::ExchangeResult result, const QByteArray &reply);
+    void finished(bool ok);
     void setOnline(bool online);
 
     QString m_id;
     Orva::ControllerSettings m_settings;
-    QThread m_thread;
+    Orva::Report m_report;
+    std::unique_ptr<Orva::Controller> m_controller;
+    std::unique_ptr<Orva::AsyncExchange> m_exchange;
+    int m_sent = 0; // the command in flight
+    Orva::Config m_sending; // the record a SET_CFG in flight carries
     QList<Job> m_queue;
     bool m_busy = false;
     bool m_online = false;
@@ -106,8 +79,5 @@ private:
 };
 
 } // namespace OrvaMqtt
-
-Q_DECLARE_METATYPE(OrvaMqtt::Job)
-Q_DECLARE_METATYPE(OrvaMqtt::Outcome)
 
 #endif // CONTROLLERLINK_H
