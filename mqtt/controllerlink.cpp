@@ -125,7 +125,27 @@ bool ControllerLink::connectController()
         return false;
     m_exchange = std::make_unique<AsyncExchange>(&m_controller->port());
     connect(m_exchange.get(), &AsyncExchange::finished, this, &ControllerLink::replied);
+    // A device that hangs up between exchanges (unplugged, or the other end
+    // of the line closed) leaves a port that reports an error at every pass
+    // of the event loop until it is closed: it is lost now, not at the next
+    // command.
+    connect(&m_controller->port(), &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) {
+                if (!m_busy
+                    && (error == QSerialPort::ResourceError || error == QSerialPort::ReadError))
+                    lost(error);
+            });
     return true;
+}
+
+// A read error between exchanges is the end of file of a line whose other
+// end has gone; a resource error names its cause.
+void ControllerLink::lost(QSerialPort::SerialPortError error)
+{
+    m_controller->error(error == QSerialPort::ResourceError
+                                ? tr("the port failed: %1").arg(m_controller->port().errorString())
+                                : tr("the device hung up"));
+    finished(false);
 }
 
 void ControllerLink::send(int cmd, const QByteArray &frame)

@@ -829,18 +829,19 @@ void tst_Mqtt::controllerStopsAnswering()
 }
 
 // The device and its link go away and come back, as a USB adapter that is
-// pulled and plugged in again: the next command finds it gone, and the
-// retries find the new one.
+// pulled and plugged in again: the hang-up alone takes the controller
+// offline (a port left open on it would wake the bridge without end), and
+// the retries find the new one.
 void tst_Mqtt::portReplugged()
 {
     startDevices(1);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
     const QString availability = topic("stage1/availability");
-    delete m_devices.takeFirst();
     const int mark = m_peer->size();
-    m_peer->publish(topic("stage1/set"), R"({"brightness":5})");
+    delete m_devices.takeFirst();
     QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+    QVERIFY2(bridgeErrors().contains("stage1: the device hung up"), qPrintable(bridgeErrors()));
     startDevices(1, QStringLiteral("0B000000FF030001"));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
     QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
