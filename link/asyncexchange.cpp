@@ -29,6 +29,9 @@ void AsyncExchange::start(const QByteArray &frame)
     }
     // A late chunk of an earlier reply must not be taken for this one.
     m_port->clear(QSerialPort::Input);
+    // A port whose bounded buffer filled up while nobody read has stopped
+    // watching the line; setting the bound again makes it read once more.
+    m_port->setReadBufferSize(m_port->readBufferSize());
     if (m_port->write(frame) != frame.size()) {
         m_timer.start(0);
         return;

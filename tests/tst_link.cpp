@@ -32,6 +32,7 @@ private slots:
     void asyncMatchesBlocking_data();
     void asyncMatchesBlocking();
     void asyncOnClosedPortFailsQuietly();
+    void asyncAfterIdleStream();
 };
 
 void tst_Link::init()
@@ -264,6 +265,26 @@ void tst_Link::asyncOnClosedPortFailsQuietly()
     QCOMPARE(runner.endings(), 1);
     QVERIFY(!runner.endedWithinStart());
     QCOMPARE(portWarnings, QStringList());
+}
+
+// A device that talked while nobody asked filled the port's bounded buffer,
+// and the port stopped reading; the next exchange still gets its reply.
+void tst_Link::asyncAfterIdleStream()
+{
+    SimulatorProcess device;
+    QVERIFY(device.isRunning());
+    QSerialPort port(device.path());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QVERIFY(Orva::setUpPort(port, 500000));
+    ExchangeRunner runner(&port, true);
+
+    QVERIFY(device.command("stream on"));
+    QCOMPARE(runner.run(Orva::buildFrame(Orva::SET_EPM)).result, ExchangeResult::Replied);
+    QTest::qWait(500); // the stream goes on while idle
+    QVERIFY(device.command("stream off"));
+    const Outcome outcome = runner.run(Orva::buildFrame(Orva::SET_EPM));
+    QCOMPARE(outcome.result, ExchangeResult::Replied);
+    QCOMPARE(outcome.reply, QByteArray(1, '\0'));
 }
 
 QTEST_MAIN(tst_Link)
