@@ -154,7 +154,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 braucht --port oder --all-ports</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+45"/>
         <source>all %1 controllers succeeded</source>
         <translation>alle %1 Controller erfolgreich</translation>
     </message>
@@ -184,7 +184,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-319"/>
+        <location line="-320"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -199,7 +199,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 ist dieselbe Schnittstelle wie %2; sie wird einmal verwendet</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+54"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -271,15 +271,346 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+33"/>
         <source>the reply to %1 was %2 instead of 00</source>
         <translation>die Antwort auf %1 war %2 statt 00</translation>
     </message>
 </context>
 <context>
+    <name>OrvaMqtt</name>
+    <message>
+        <location filename="../mqtt/commands.cpp" line="+44"/>
+        <source>&quot;color&quot; must be an object {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} of 0 to 255</source>
+        <translation>&quot;color&quot; muss ein Objekt {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} mit Werten von 0 bis 255 sein</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&quot;effect&quot; must be the name of a program</source>
+        <translation>&quot;effect&quot; muss der Name eines Programms sein</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>&quot;command&quot; must be &quot;save&quot;, &quot;run&quot; or &quot;read&quot;</source>
+        <translation>&quot;command&quot; muss &quot;save&quot;, &quot;run&quot; oder &quot;read&quot; sein</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&quot;state&quot; must be &quot;ON&quot; or &quot;OFF&quot;</source>
+        <translation>&quot;state&quot; muss &quot;ON&quot; oder &quot;OFF&quot; sein</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&quot;brightness&quot; must be a whole number from 0 to 255</source>
+        <translation>&quot;brightness&quot; muss eine ganze Zahl von 0 bis 255 sein</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&quot;config&quot; must be an object</source>
+        <translation>&quot;config&quot; muss ein Objekt sein</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>unknown key &quot;%1&quot;; the keys are: state, brightness, color, effect, config, command</source>
+        <translation>unbekannter Schlüssel &quot;%1&quot;; die Schlüssel sind: state, brightness, color, effect, config, command</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>payload of %1 bytes is over the limit of %2</source>
+        <translation>die Nutzdaten von %1 Bytes überschreiten die Grenze von %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>payload is not valid UTF-8</source>
+        <translation>die Nutzdaten sind kein gültiges UTF-8</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>payload is not JSON: %1</source>
+        <translation>die Nutzdaten sind kein JSON: %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>payload is not a JSON object</source>
+        <translation>die Nutzdaten sind kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>payload is an empty command</source>
+        <translation>die Nutzdaten sind ein leerer Befehl</translation>
+    </message>
+    <message>
+        <location filename="../mqtt/main.cpp" line="+33"/>
+        <source>socketpair failed</source>
+        <translation>socketpair fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the broker refused the connection: %1</source>
+        <translation>der Broker hat die Verbindung abgelehnt: %1</translation>
+    </message>
+    <message>
+        <location filename="../mqtt/options.cpp" line="+70"/>
+        <source>cannot read the password file %1: %2</source>
+        <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>warning: the password file %1 is readable by others</source>
+        <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery.
+
+Exit status: 0 after SIGTERM or SIGINT, 2 usage or value error, 4 the broker refused the credentials.</source>
+        <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant.
+
+Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der Broker hat die Zugangsdaten abgelehnt.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Displays help on commandline options.</source>
+        <translation>Hilfe zu den Befehlszeilenoptionen anzeigen.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Displays version information.</source>
+        <translation>Versionsinformationen anzeigen.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>mqtt://HOST[:PORT] (default mqtt://localhost:1883) or mqtts://HOST[:PORT] (TLS, port 8883).</source>
+        <translation>mqtt://HOST[:PORT] (Vorgabe mqtt://localhost:1883) oder mqtts://HOST[:PORT] (TLS, Port 8883).</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Serial port of a controller, by name or path; once per controller.</source>
+        <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad; einmal je Controller.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>port</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Use every port of an FTDI adapter.</source>
+        <translation>Jede Schnittstelle eines FTDI-Adapters verwenden.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Baud rate: 250000 or 500000 (default).</source>
+        <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>rate</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>User name for the broker.</source>
+        <translation>Benutzername für den Broker.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>File whose first line is the broker password.</source>
+        <translation>Datei, deren erste Zeile das Passwort für den Broker ist.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+3"/>
+        <source>file</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>CA certificates for mqtts:// (default: the system&apos;s).</source>
+        <translation>CA-Zertifikate für mqtts:// (Vorgabe: die des Systems).</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MQTT client id (default orva-mqtt-&lt;hostname&gt;).</source>
+        <translation>MQTT-Client-ID (Vorgabe orva-mqtt-&lt;Rechnername&gt;).</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>id</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>First topic levels (default orva).</source>
+        <translation>Erste Topic-Ebenen (Vorgabe orva).</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>prefix</source>
+        <translation>Präfix</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>Home Assistant&apos;s discovery prefix (default homeassistant).</source>
+        <translation>Discovery-Präfix von Home Assistant (Vorgabe homeassistant).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Publish no discovery messages.</source>
+        <translation>Keine Discovery-Nachrichten veröffentlichen.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Print every frame and reply on standard error.</source>
+        <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>--broker must be mqtt://HOST[:PORT] or mqtts://HOST[:PORT]</source>
+        <translation>--broker muss mqtt://HOST[:PORT] oder mqtts://HOST[:PORT] sein</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>--rate must be 250000 or 500000</source>
+        <translation>--rate muss 250000 oder 500000 sein</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>--password-file needs --username</source>
+        <translation>--password-file braucht --username</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>--ca-file goes with mqtts:// only</source>
+        <translation>--ca-file gibt es nur zu mqtts://</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>cannot read the CA file %1</source>
+        <translation>die CA-Datei %1 lässt sich nicht lesen</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>--client-id must be one topic level without + or #</source>
+        <translation>--client-id muss eine Topic-Ebene ohne + oder # sein</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>topic prefixes must be topic levels without + or #</source>
+        <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>--all-ports: no FTDI adapter found</source>
+        <translation>--all-ports: kein FTDI-Adapter gefunden</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>%1 and %2 give the same topic %3</source>
+        <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is not a port</source>
+        <translation>%1 ist keine Schnittstelle</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 gives the topic %2, which is reserved</source>
+        <translation>%1 ergibt das Topic %2, das reserviert ist</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>no controller: give --port or --all-ports</source>
+        <translation>kein Controller: --port oder --all-ports angeben</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaMqtt::Bridge</name>
+    <message>
+        <location filename="../mqtt/bridge.cpp" line="+125"/>
+        <source>removing the discovery configuration %1</source>
+        <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaMqtt::ControllerLink</name>
+    <message>
+        <location filename="../mqtt/controllerlink.cpp" line="+46"/>
+        <source>%1: offline; command not sent</source>
+        <translation>%1: offline; Befehl nicht gesendet</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>%1: too many commands waiting; command not sent</source>
+        <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+117"/>
+        <source>%1: %n waiting command(s) not sent</source>
+        <translation>
+            <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>
+            <numerusform>%1: %n wartende Befehle nicht gesendet</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>%1 (%2): online</source>
+        <translation>%1 (%2): online</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 (%2): offline</source>
+        <translation>%1 (%2): offline</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaMqtt::MqttClient</name>
+    <message>
+        <location filename="../mqtt/mqttclient.cpp" line="+64"/>
+        <source>cannot make an MQTT client: %1</source>
+        <translation>der MQTT-Client lässt sich nicht anlegen: %1</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>cannot set up the MQTT client: %1</source>
+        <translation>der MQTT-Client lässt sich nicht einrichten: %1</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>lost the broker %1: %2; reconnecting</source>
+        <translation>Verbindung zum Broker %1 verloren: %2; neuer Verbindungsversuch</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>cannot reach the broker %1: %2; retrying</source>
+        <translation>der Broker %1 ist nicht erreichbar: %2; neuer Versuch folgt</translation>
+    </message>
+    <message>
+        <location line="+80"/>
+        <source>connected to the broker %1</source>
+        <translation>mit dem Broker %1 verbunden</translation>
+    </message>
+</context>
+<context>
     <name>Vocabulary</name>
     <message>
-        <location filename="../controller/assignments.cpp" line="+114"/>
+        <location filename="../controller/assignments.cpp" line="+113"/>
         <source>color must be #RRGGBB or RRGGBB</source>
         <translation>color muss #RRGGBB oder RRGGBB sein</translation>
     </message>
@@ -461,7 +792,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+200"/>
+        <location filename="../app/orva.cpp" line="+196"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -496,7 +827,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Ausführen</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-110"/>
+        <location filename="../app/orva.cpp" line="-108"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -520,7 +851,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="+110"/>
+        <location filename="../app/orva.cpp" line="+108"/>
         <source>Disconnect</source>
         <translation>Trennen</translation>
     </message>
@@ -532,7 +863,7 @@ Lost the connection to ORVA @ %1: %2!</source>
 Verbindung zu ORVA @ %1 verloren: %2!</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
         <source>
 Disconnected from ORVA.</source>
         <translation>
@@ -558,22 +889,22 @@ Verbunden mit ORVA @ %1 (%2 Baud).</translation>
         <translation>ORVA-Befehl &quot;GET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+15"/>
         <source>ORVA-Command &quot;SET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
         <source>ORVA-Command &quot;SET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
         <source>ORVA-Command &quot;GET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+21"/>
         <source>Version	: %1
 Language	: %2
 Contact	: %3</source>
@@ -592,7 +923,7 @@ Kontakt	: %3</translation>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-235"/>
+        <location filename="../app/orva.cpp" line="-199"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>
@@ -637,7 +968,7 @@ Kontakt	: %3</translation>
         <translation>LEDs pro Kanal</translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+108"/>
         <source>the device was unplugged or the line was closed</source>
         <translation>das Gerät wurde abgezogen oder die Leitung geschlossen</translation>
     </message>

@@ -3,22 +3,17 @@
 
 #include "bridge.h"
 
+#include "messages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-
-#include <cstdio>
 
 using namespace Orva;
 
 namespace OrvaMqtt {
 
 namespace {
-
-void printLine(const QString &line)
-{
-    fprintf(stderr, "orva-mqtt: %s\n", qPrintable(line));
-}
 
 QByteArray compact(const QJsonObject &object)
 {
@@ -127,7 +122,7 @@ bool Bridge::sweep(const QString &topic, const QByteArray &payload, bool retaine
     if (!topic.startsWith(m_options.discoveryPrefix + QLatin1Char('/')))
         return false;
     if (retained && !payload.isEmpty() && !m_discoveryTopics.contains(topic) && isOurs(payload)) {
-        printLine(QStringLiteral("removing the discovery configuration %1").arg(topic));
+        printMessage(tr("removing the discovery configuration %1").arg(topic));
         m_client.publish(topic, QByteArray(), true);
     }
     return true;
@@ -166,7 +161,7 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     Command command;
     QString error;
     if (!parseCommand(payload, &command, &error)) {
-        printLine(QStringLiteral("%1: %2").arg(topic, error));
+        printMessage(QStringLiteral("%1: %2").arg(topic, error));
         // Home Assistant shows what it sent until it hears otherwise.
         for (ControllerLink *link : std::as_const(targets))
             publishState(link);

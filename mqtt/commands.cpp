@@ -3,6 +3,8 @@
 
 #include "commands.h"
 
+#include "messages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,7 +41,7 @@ bool parseColor(const QJsonValue &value, int *color, QString *error)
         *color = (*color << 8) | part;
     }
     if (!ok)
-        *error = QStringLiteral("\"color\" must be an object {\"r\",\"g\",\"b\"} of 0 to 255");
+        *error = Texts::tr("\"color\" must be an object {\"r\",\"g\",\"b\"} of 0 to 255");
     return ok;
 }
 
@@ -51,7 +53,7 @@ bool parseEffect(const QJsonValue &value, int *program, QString *error)
             return true;
         }
     }
-    *error = QStringLiteral("\"effect\" must be the name of a program");
+    *error = Texts::tr("\"effect\" must be the name of a program");
     return false;
 }
 
@@ -65,7 +67,7 @@ bool parseAction(const QJsonValue &value, Action *action, QString *error)
     else if (text == QLatin1String("read"))
         *action = Action::Read;
     else
-        *error = QStringLiteral("\"command\" must be \"save\", \"run\" or \"read\"");
+        *error = Texts::tr("\"command\" must be \"save\", \"run\" or \"read\"");
     return *action != Action::None;
 }
 
@@ -76,7 +78,7 @@ bool parseState(const QJsonValue &value, int *on, QString *error)
     else if (value == QJsonValue(QStringLiteral("OFF")))
         *on = 0;
     else
-        *error = QStringLiteral("\"state\" must be \"ON\" or \"OFF\"");
+        *error = Texts::tr("\"state\" must be \"ON\" or \"OFF\"");
     return *on >= 0;
 }
 
@@ -88,7 +90,7 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
         if (wholeNumber(value, brightnessRange.minimum, brightnessRange.maximum,
                         &command->brightness))
             return true;
-        *error = QStringLiteral("\"brightness\" must be a whole number from 0 to 255");
+        *error = Texts::tr("\"brightness\" must be a whole number from 0 to 255");
         return false;
     }
     if (key == QLatin1String("color"))
@@ -99,7 +101,7 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
         return parseAction(value, &command->action, error);
     if (key == QLatin1String("config")) {
         if (!value.isObject()) {
-            *error = QStringLiteral("\"config\" must be an object");
+            *error = Texts::tr("\"config\" must be an object");
             return false;
         }
         if (parseAssignments(value.toObject(), &command->config, error))
@@ -107,8 +109,8 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
         *error = QStringLiteral("\"config\": ") + *error;
         return false;
     }
-    *error = QStringLiteral("unknown key \"%1\"; the keys are: state, brightness, color, effect,"
-                            " config, command")
+    *error = Texts::tr("unknown key \"%1\"; the keys are: state, brightness, color, effect,"
+                       " config, command")
                      .arg(key);
     return false;
 }
@@ -118,24 +120,24 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
 bool parseCommand(const QByteArray &payload, Command *command, QString *error)
 {
     if (payload.size() > maxPayloadSize) {
-        *error = QStringLiteral("payload of %1 bytes is over the limit of %2")
+        *error = Texts::tr("payload of %1 bytes is over the limit of %2")
                          .arg(payload.size())
                          .arg(maxPayloadSize);
         return false;
     }
     // A round trip through UTF-16 changes any byte sequence that is not UTF-8.
     if (QString::fromUtf8(payload).toUtf8() != payload) {
-        *error = QStringLiteral("payload is not valid UTF-8");
+        *error = Texts::tr("payload is not valid UTF-8");
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("payload is not JSON: %1").arg(parseError.errorString());
+        *error = Texts::tr("payload is not JSON: %1").arg(parseError.errorString());
         return false;
     }
     if (!document.isObject()) {
-        *error = QStringLiteral("payload is not a JSON object");
+        *error = Texts::tr("payload is not a JSON object");
         return false;
     }
     const QJsonObject object = document.object();
@@ -145,7 +147,7 @@ bool parseCommand(const QByteArray &payload, Command *command, QString *error)
             return false;
     }
     if (!parsed.changesFields() && parsed.action == Action::None) {
-        *error = QStringLiteral("payload is an empty command");
+        *error = Texts::tr("payload is an empty command");
         return false;
     }
     *command = parsed;

@@ -3,7 +3,7 @@
 
 #include "controllerlink.h"
 
-#include <cstdio>
+#include "messages.h"
 
 using namespace Orva;
 
@@ -15,11 +15,6 @@ namespace {
 // save, set, save...) add jobs, and beyond this many they are refused.
 constexpr int maxQueuedJobs = 16;
 constexpr int retryMs = 2000;
-
-void printLine(const QString &line)
-{
-    fprintf(stderr, "%s\n", qPrintable(line));
-}
 
 } // namespace
 
@@ -48,7 +43,7 @@ QByteArray ControllerLink::state() const
 void ControllerLink::command(const Command &command)
 {
     if (!m_online) {
-        printLine(QStringLiteral("orva-mqtt: %1: offline; command not sent").arg(m_id));
+        printMessage(tr("%1: offline; command not sent").arg(m_id));
         emit stateChanged();
         return;
     }
@@ -67,8 +62,7 @@ void ControllerLink::enqueue(const Job &job)
     if (!m_queue.isEmpty() && m_queue.last().kind == job.kind) {
         merge(&m_queue.last().changes, job.changes);
     } else if (m_queue.size() >= maxQueuedJobs) {
-        printLine(QStringLiteral("orva-mqtt: %1: too many commands waiting; command not sent")
-                          .arg(m_id));
+        printMessage(tr("%1: too many commands waiting; command not sent").arg(m_id));
         m_expected = m_config;
         for (const Job &queued : std::as_const(m_queue))
             apply(queued.changes, &m_expected);
@@ -204,9 +198,8 @@ void ControllerLink::finished(bool ok)
     if (m_controller && m_controller->port().isOpen())
         m_controller->port().close();
     if (!m_queue.isEmpty()) {
-        printLine(QStringLiteral("orva-mqtt: %1: %2 waiting command(s) not sent")
-                          .arg(m_id)
-                          .arg(m_queue.size()));
+        printMessage(
+                tr("%1: %n waiting command(s) not sent", nullptr, int(m_queue.size())).arg(m_id));
         m_queue.clear();
     }
     m_expected = m_config;
@@ -221,9 +214,8 @@ void ControllerLink::setOnline(bool online)
     if (m_online == online)
         return;
     m_online = online;
-    printLine(QStringLiteral("orva-mqtt: %1 (%2): %3")
-                      .arg(m_id, m_settings.location,
-                           online ? QStringLiteral("online") : QStringLiteral("offline")));
+    printMessage((online ? tr("%1 (%2): online") : tr("%1 (%2): offline"))
+                         .arg(m_id, m_settings.location));
     emit availabilityChanged();
 }
 

@@ -5,6 +5,7 @@
 // Assistant's discovery and a plain JSON interface for other clients.
 
 #include "bridge.h"
+#include "messages.h"
 #include "options.h"
 #include "translation.h"
 #include "unixsignals.h"
@@ -13,7 +14,6 @@
 #include <QTranslator>
 
 #include <csignal>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -30,17 +30,18 @@ int main(int argc, char *argv[])
     // SIGTERM and SIGINT end the event loop, so that "offline" is published
     // and the ports are closed on the way out.
     if (!Orva::exitOnSignals(&app, { SIGINT, SIGTERM })) {
-        fprintf(stderr, "orva-mqtt: socketpair failed\n");
+        OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("socketpair failed"));
         return 1;
     }
     OrvaMqtt::Bridge bridge(options);
     QObject::connect(&bridge, &OrvaMqtt::Bridge::refused, &app, [&app](const QString &reason) {
-        fprintf(stderr, "orva-mqtt: the broker refused the connection: %s\n", qPrintable(reason));
+        OrvaMqtt::printMessage(
+                OrvaMqtt::Texts::tr("the broker refused the connection: %1").arg(reason));
         app.exit(OrvaMqtt::Refused);
     });
     QString error;
     if (!bridge.start(&error)) {
-        fprintf(stderr, "orva-mqtt: %s\n", qPrintable(error));
+        OrvaMqtt::printMessage(error);
         return 1;
     }
     const int status = app.exec();

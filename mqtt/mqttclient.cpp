@@ -3,11 +3,12 @@
 
 #include "mqttclient.h"
 
+#include "messages.h"
+
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mosquitto.h>
 #include <netinet/in.h>
@@ -22,11 +23,6 @@ namespace {
 constexpr int keepAliveSeconds = 60;
 constexpr int maxRetryDelay = 30;
 constexpr int finishTimeoutMs = 2000;
-
-void printLine(const QString &line)
-{
-    fprintf(stderr, "orva-mqtt: %s\n", qPrintable(line));
-}
 
 QString errorText(int rc)
 {
@@ -65,7 +61,7 @@ bool MqttClient::setUp(QString *error)
 {
     m_mosq = mosquitto_new(m_settings.clientId.toUtf8().constData(), true, this);
     if (!m_mosq) {
-        *error = QStringLiteral("cannot make an MQTT client: %1").arg(errorText(MOSQ_ERR_ERRNO));
+        *error = tr("cannot make an MQTT client: %1").arg(errorText(MOSQ_ERR_ERRNO));
         return false;
     }
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
@@ -89,7 +85,7 @@ bool MqttClient::setUp(QString *error)
                                    nullptr, nullptr, nullptr);
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-        *error = QStringLiteral("cannot set up the MQTT client: %1").arg(errorText(rc));
+        *error = tr("cannot set up the MQTT client: %1").arg(errorText(rc));
         return false;
     }
     return true;
@@ -129,12 +125,11 @@ void MqttClient::lost(const QString &reason)
     if (m_finished)
         return;
     if (wasConnected) {
-        printLine(QStringLiteral("lost the broker %1: %2; reconnecting").arg(address(), reason));
+        printMessage(tr("lost the broker %1: %2; reconnecting").arg(address(), reason));
         m_retryDelay = 1;
         m_reportedUnreachable = true;
     } else if (!m_reportedUnreachable) {
-        printLine(
-                QStringLiteral("cannot reach the broker %1: %2; retrying").arg(address(), reason));
+        printMessage(tr("cannot reach the broker %1: %2; retrying").arg(address(), reason));
         m_reportedUnreachable = true;
     }
     m_retryTimer.start(m_retryDelay * 1000);
@@ -214,7 +209,7 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc)
     client->m_unacknowledged = 0;
     client->m_retryDelay = 1;
     client->m_reportedUnreachable = false;
-    printLine(QStringLiteral("connected to the broker %1").arg(client->address()));
+    printMessage(tr("connected to the broker %1").arg(client->address()));
     emit client->connected();
 }
 

@@ -3,6 +3,7 @@
 
 #include "options.h"
 
+#include "messages.h"
 #include "serialports.h"
 #include "versiontext.h"
 
@@ -22,14 +23,9 @@ namespace OrvaMqtt {
 
 namespace {
 
-void printLine(const QString &line)
-{
-    fprintf(stderr, "orva-mqtt: %s\n", qPrintable(line));
-}
-
 int usageError(const QString &message)
 {
-    printLine(message);
+    printMessage(message);
     return UsageError;
 }
 
@@ -71,14 +67,14 @@ bool readPassword(const QString &fileName, QByteArray *password)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        printLine(QStringLiteral("cannot read the password file %1: %2")
-                          .arg(fileName, file.errorString()));
+        printMessage(Texts::tr("cannot read the password file %1: %2")
+                             .arg(fileName, file.errorString()));
         return false;
     }
     const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (file.permissions() & open)
-        printLine(QStringLiteral("warning: the password file %1 is readable by others")
-                          .arg(fileName));
+        printMessage(
+                Texts::tr("warning: the password file %1 is readable by others").arg(fileName));
     QByteArray line = file.readLine(4096);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -103,55 +99,52 @@ QString controllerId(const QString &port)
 int parseOptions(const QStringList &arguments, Options *options)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(Texts::tr(
             "Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
             " discovery.\n\nExit status: 0 after SIGTERM or SIGINT, 2 usage or value error,"
             " 4 the broker refused the credentials."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Displays help on commandline options."));
+                                  Texts::tr("Displays help on commandline options."));
     const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Displays version information."));
+                                     Texts::tr("Displays version information."));
     const QCommandLineOption broker(
             QStringLiteral("broker"),
-            QStringLiteral("mqtt://HOST[:PORT] (default mqtt://localhost:1883) or"
-                           " mqtts://HOST[:PORT] (TLS, port 8883)."),
-            QStringLiteral("url"), QStringLiteral("mqtt://localhost:1883"));
+            Texts::tr("mqtt://HOST[:PORT] (default mqtt://localhost:1883) or"
+                      " mqtts://HOST[:PORT] (TLS, port 8883)."),
+            Texts::tr("url"), QStringLiteral("mqtt://localhost:1883"));
     const QCommandLineOption port(
             { QStringLiteral("p"), QStringLiteral("port") },
-            QStringLiteral("Serial port of a controller, by name or path; once per controller."),
-            QStringLiteral("port"));
+            Texts::tr("Serial port of a controller, by name or path; once per controller."),
+            Texts::tr("port"));
     const QCommandLineOption allPorts(QStringLiteral("all-ports"),
-                                      QStringLiteral("Use every port of an FTDI adapter."));
+                                      Texts::tr("Use every port of an FTDI adapter."));
     const QCommandLineOption rate(QStringLiteral("rate"),
-                                  QStringLiteral("Baud rate: 250000 or 500000 (default)."),
-                                  QStringLiteral("rate"), QStringLiteral("500000"));
+                                  Texts::tr("Baud rate: 250000 or 500000 (default)."),
+                                  Texts::tr("rate"), QStringLiteral("500000"));
     const QCommandLineOption username(QStringLiteral("username"),
-                                      QStringLiteral("User name for the broker."),
-                                      QStringLiteral("name"));
+                                      Texts::tr("User name for the broker."), Texts::tr("name"));
     const QCommandLineOption passwordFile(
             QStringLiteral("password-file"),
-            QStringLiteral("File whose first line is the broker password."),
-            QStringLiteral("file"));
+            Texts::tr("File whose first line is the broker password."), Texts::tr("file"));
     const QCommandLineOption caFile(
             QStringLiteral("ca-file"),
-            QStringLiteral("CA certificates for mqtts:// (default: the system's)."),
-            QStringLiteral("file"));
-    const QCommandLineOption clientId(
-            QStringLiteral("client-id"),
-            QStringLiteral("MQTT client id (default orva-mqtt-<hostname>)."), QStringLiteral("id"),
-            QStringLiteral("orva-mqtt-") + QSysInfo::machineHostName());
+            Texts::tr("CA certificates for mqtts:// (default: the system's)."), Texts::tr("file"));
+    const QCommandLineOption clientId(QStringLiteral("client-id"),
+                                      Texts::tr("MQTT client id (default orva-mqtt-<hostname>)."),
+                                      Texts::tr("id"),
+                                      QStringLiteral("orva-mqtt-") + QSysInfo::machineHostName());
     const QCommandLineOption topicPrefix(QStringLiteral("topic-prefix"),
-                                         QStringLiteral("First topic levels (default orva)."),
-                                         QStringLiteral("prefix"), QStringLiteral("orva"));
+                                         Texts::tr("First topic levels (default orva)."),
+                                         Texts::tr("prefix"), QStringLiteral("orva"));
     const QCommandLineOption discoveryPrefix(
             QStringLiteral("discovery-prefix"),
-            QStringLiteral("Home Assistant's discovery prefix (default homeassistant)."),
-            QStringLiteral("prefix"), QStringLiteral("homeassistant"));
+            Texts::tr("Home Assistant's discovery prefix (default homeassistant)."),
+            Texts::tr("prefix"), QStringLiteral("homeassistant"));
     const QCommandLineOption noDiscovery(QStringLiteral("no-discovery"),
-                                         QStringLiteral("Publish no discovery messages."));
+                                         Texts::tr("Publish no discovery messages."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Print every frame and reply on standard"
-                                                    " error."));
+                                     Texts::tr("Print every frame and reply on standard"
+                                               " error."));
     parser.addOptions({ help, version, broker, port, allPorts, rate, username, passwordFile, caFile,
                         clientId, topicPrefix, discoveryPrefix, noDiscovery, verbose });
 
@@ -166,30 +159,29 @@ int parseOptions(const QStringList &arguments, Options *options)
         return Success;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument \"%1\"")
-                                  .arg(parser.positionalArguments().first()));
+        return usageError(
+                Texts::tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
     BrokerSettings &settings = options->broker;
     if (!parseBroker(parser.value(broker), &settings))
-        return usageError(QStringLiteral("--broker must be mqtt://HOST[:PORT] or"
-                                         " mqtts://HOST[:PORT]"));
+        return usageError(Texts::tr("--broker must be mqtt://HOST[:PORT] or"
+                                    " mqtts://HOST[:PORT]"));
     bool rateOk = false;
     const int baudRate = parser.value(rate).toInt(&rateOk);
     if (!rateOk || (baudRate != 250000 && baudRate != 500000))
-        return usageError(QStringLiteral("--rate must be 250000 or 500000"));
+        return usageError(Texts::tr("--rate must be 250000 or 500000"));
     settings.username = parser.value(username);
     if (parser.isSet(passwordFile)) {
         if (settings.username.isEmpty())
-            return usageError(QStringLiteral("--password-file needs --username"));
+            return usageError(Texts::tr("--password-file needs --username"));
         if (!readPassword(parser.value(passwordFile), &settings.password))
             return UsageError;
     }
     if (parser.isSet(caFile)) {
         if (!settings.tls)
-            return usageError(QStringLiteral("--ca-file goes with mqtts:// only"));
+            return usageError(Texts::tr("--ca-file goes with mqtts:// only"));
         if (!QFileInfo(parser.value(caFile)).isReadable())
-            return usageError(
-                    QStringLiteral("cannot read the CA file %1").arg(parser.value(caFile)));
+            return usageError(Texts::tr("cannot read the CA file %1").arg(parser.value(caFile)));
         settings.caFile = parser.value(caFile);
     }
     settings.clientId = parser.value(clientId);
@@ -197,10 +189,10 @@ int parseOptions(const QStringList &arguments, Options *options)
     options->discoveryPrefix = parser.value(discoveryPrefix);
     options->discovery = !parser.isSet(noDiscovery);
     if (!validTopicPart(settings.clientId, false) || settings.clientId.toUtf8().size() > 65535)
-        return usageError(QStringLiteral("--client-id must be one topic level without + or #"));
+        return usageError(Texts::tr("--client-id must be one topic level without + or #"));
     if (!validTopicPart(options->topicPrefix, true)
         || !validTopicPart(options->discoveryPrefix, true))
-        return usageError(QStringLiteral("topic prefixes must be topic levels without + or #"));
+        return usageError(Texts::tr("topic prefixes must be topic levels without + or #"));
     settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
                                  .arg(options->topicPrefix, settings.clientId);
 
@@ -210,7 +202,7 @@ int parseOptions(const QStringList &arguments, Options *options)
     if (parser.isSet(allPorts)) {
         const SerialPortList adapters = preferredPorts(systemPorts);
         if (adapters.isEmpty())
-            return usageError(QStringLiteral("--all-ports: no FTDI adapter found"));
+            return usageError(Texts::tr("--all-ports: no FTDI adapter found"));
         for (const SerialPortEntry &adapter : adapters)
             given.append(adapter.systemLocation);
     }
@@ -228,20 +220,20 @@ int parseOptions(const QStringList &arguments, Options *options)
                 == canonicalLocation(entry.settings.location)) {
                 twice = true;
             } else if (earlier.id == entry.id) {
-                return usageError(QStringLiteral("%1 and %2 give the same topic %3")
+                return usageError(Texts::tr("%1 and %2 give the same topic %3")
                                           .arg(earlier.settings.location, name, entry.id));
             }
         }
         if (entry.id.isEmpty())
-            return usageError(QStringLiteral("%1 is not a port").arg(name));
+            return usageError(Texts::tr("%1 is not a port").arg(name));
         if (entry.id == QLatin1String("all") || entry.id == QLatin1String("bridge"))
             return usageError(
-                    QStringLiteral("%1 gives the topic %2, which is reserved").arg(name, entry.id));
+                    Texts::tr("%1 gives the topic %2, which is reserved").arg(name, entry.id));
         if (!twice)
             options->controllers.append(entry);
     }
     if (options->controllers.isEmpty())
-        return usageError(QStringLiteral("no controller: give --port or --all-ports"));
+        return usageError(Texts::tr("no controller: give --port or --all-ports"));
     return -1;
 }
 

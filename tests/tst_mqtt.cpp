@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QXmlStreamReader>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -254,6 +255,9 @@ private slots:
     void credentials();
     void tls_data();
     void tls();
+    void followsLocale_data();
+    void followsLocale();
+    void germanIsComplete();
 
 private:
     // Virtual devices linked as "stage1", "stage2"... in a directory of the
@@ -312,6 +316,7 @@ void tst_Mqtt::cleanup()
         m_bridge.kill();
         m_bridge.waitForFinished(3000);
     }
+    m_bridge.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     delete m_peer;
     m_peer = nullptr;
     qDeleteAll(m_devices);
@@ -1045,6 +1050,163 @@ void tst_Mqtt::tls()
     QVERIFY2(errors.contains("connected to the broker") == connects, qPrintable(errors));
     QVERIFY2(errors.contains("cannot reach the broker") != connects, qPrintable(errors));
     QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+void tst_Mqtt::followsLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("arguments"); // beside the broker and the device
+    QTest::addColumn<bool>("silent"); // the device stops answering after the start
+    QTest::addColumn<QList<QByteArray>>("payloads"); // on the controller's set topic
+    // Each a whole line of standard error; "@broker", "@port" and "@set" stand
+    // for the broker's address, the device's path and the set topic.
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList badRate = { "--rate", "9600" };
+    const QList<QByteArray> badBrightness = { R"({"brightness":300})" };
+    // The first is in flight when the controller fails, the others wait:
+    // they alternate, so that none is merged into another.
+    const QList<QByteArray> oneWaits = { R"({"brightness":5})", R"({"command":"save"})" };
+    const QList<QByteArray> twoWait = oneWaits + QList<QByteArray>{ R"({"brightness":6})" };
+
+    QTest::newRow("usage error, de_DE")
+            << "de_DE" << badRate << false << QList<QByteArray>()
+            << QStringList{ "orva-mqtt: --rate muss 250000 oder 500000 sein" };
+    QTest::newRow("usage error, en_US")
+            << "en_US" << badRate << false << QList<QByteArray>()
+            << QStringList{ "orva-mqtt: --rate must be 250000 or 500000" };
+    QTest::newRow("bad command, de_DE")
+            << "de_DE" << QStringList() << false << badBrightness
+            << QStringList{
+                   "orva-mqtt: mit dem Broker @broker verbunden",
+                   "orva-mqtt: stage1 (@port): online",
+                   "orva-mqtt: @set: \"brightness\" muss eine ganze Zahl von 0 bis 255 sein"
+               };
+    QTest::newRow("bad command, en_US")
+            << "en_US" << QStringList() << false << badBrightness
+            << QStringList{
+                   "orva-mqtt: connected to the broker @broker",
+                   "orva-mqtt: stage1 (@port): online",
+                   "orva-mqtt: @set: \"brightness\" must be a whole number from 0 to 255"
+               };
+    // The controller library's lines come in the same language as the bridge's.
+    QTest::newRow("two commands lost, de_DE")
+            << "de_DE" << QStringList() << true << twoWait
+            << QStringList{ "orva-mqtt: @port: Zeitüberschreitung beim Lesen!",
+                            "orva-mqtt: @port: ORVA-Befehl \"SET_CFG\" fehlgeschlagen!",
+                            "orva-mqtt: stage1: 2 wartende Befehle nicht gesendet",
+                            "orva-mqtt: stage1 (@port): offline" };
+    QTest::newRow("one command lost, de_DE")
+            << "de_DE" << QStringList() << true << oneWaits
+            << QStringList{ "orva-mqtt: stage1: 1 wartender Befehl nicht gesendet" };
+    QTest::newRow("two commands lost, en_US")
+            << "en_US" << QStringList() << true << twoWait
+            << QStringList{ "orva-mqtt: @port: Timeout reading data!",
+                            "orva-mqtt: @port: ORVA-Command \"SET_CFG\" failed!",
+                            "orva-mqtt: stage1: 2 waiting command(s) not sent",
+                            "orva-mqtt: stage1 (@port): offline" };
+    QTest::newRow("one command lost, en_US")
+            << "en_US" << QStringList() << true << oneWaits
+            << QStringList{ "orva-mqtt: stage1: 1 waiting command(s) not sent" };
+}
+
+// orva-mqtt speaks the language of the locale it is started in, the
+// controller library's lines and its own alike; an English locale keeps
+// the English texts exactly.
+void tst_Mqtt::followsLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, silent);
+    QFETCH(QList<QByteArray>, payloads);
+    QFETCH(QStringList, lines);
+    const QString german = QFileInfo(QStringLiteral(ORVA_MQTT_PATH)).absolutePath()
+            + QStringLiteral("/lng/orva-de.qm");
+    QVERIFY2(QFile::exists(german), qPrintable(german));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "LANG", "LC_ALL" })
+        env.insert(name, locale + ".UTF-8");
+    for (const char *name : { "LC_MESSAGES", "LANGUAGE" })
+        env.remove(name);
+    m_bridge.setProcessEnvironment(env);
+    startDevices(1);
+    startBridge(arguments);
+    if (!payloads.isEmpty()) {
+        QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+        if (silent)
+            QVERIFY(m_devices[0]->command(QStringLiteral("silent on")));
+        for (const QByteArray &payload : payloads)
+            m_peer->publish(topic("stage1/set"), payload);
+    }
+
+    QStringList expected;
+    for (const QString &line : lines) {
+        expected.append(
+                QString(line)
+                        .replace("@broker", "127.0.0.1:" + QString::number(m_broker->port()))
+                        .replace("@port", m_links.filePath("stage1"))
+                        .replace("@set", topic("stage1/set")));
+    }
+    const auto missing = [&] {
+        QStringList notSeen;
+        const QStringList seen = bridgeErrors().split('\n');
+        for (const QString &line : std::as_const(expected)) {
+            if (!seen.contains(line))
+                notSeen.append(line);
+        }
+        return notSeen;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+            missing().isEmpty(),
+            qPrintable("missing:\n" + missing().join('\n') + "\nprinted:\n" + bridgeErrors()),
+            5000);
+}
+
+// Every text of orva-mqtt has its German translation in the compiled file
+// the program loads: one that lupdate brought in but nobody translated would
+// reach German users in English.
+void tst_Mqtt::germanIsComplete()
+{
+    QFile source(QStringLiteral(ORVA_TS_PATH));
+    QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
+    QTranslator translator;
+    QVERIFY(translator.load(QFileInfo(QStringLiteral(ORVA_MQTT_PATH)).absolutePath()
+                            + QStringLiteral("/lng/orva-de.qm")));
+
+    QXmlStreamReader xml(&source);
+    QString context;
+    QString text;
+    bool numerus = false;
+    QStringList sources;
+    QStringList untranslated;
+    const auto german = [&](int n) {
+        return translator.translate(context.toLatin1().constData(), text.toUtf8().constData(),
+                                    nullptr, n);
+    };
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+        } else if (xml.name() == QLatin1String("source")) {
+            text = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")
+                   && context.startsWith(QLatin1String("OrvaMqtt"))) {
+            sources.append(text);
+            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            // A plural needs both German forms: one, and more than one.
+            const bool translated = numerus ? !german(1).isEmpty() && !german(2).isEmpty()
+                                            : !german(-1).isEmpty();
+            if (!finished || !translated)
+                untranslated.append(context + ": " + text);
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(sources.contains(QStringLiteral("connected to the broker %1")));
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(tst_Mqtt)
