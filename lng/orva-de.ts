@@ -560,8 +560,18 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
+    <message>
+        <location line="+75"/>
+        <source>the port failed: %1</source>
+        <translation>die Schnittstelle versagt: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the device hung up</source>
+        <translation>das Gerät hat die Verbindung beendet</translation>
+    </message>
     <message numerus="yes">
-        <location line="+117"/>
+        <location line="+61"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>
