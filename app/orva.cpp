@@ -213,15 +213,11 @@ void orva::releaseEarlierPorts()
 // later commands fail with the usual time-outs.
 void orva::closeFailedPort(QSerialPort *port, int error)
 {
-    if (port != serialPort || !port->isOpen()
-        || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
+    if (port != serialPort || !port->isOpen() || !Orva::isLineLost(error))
         return;
-    // The toolkit's text here is whatever system error came last (often
-    // "Unknown error" or "Inappropriate ioctl for device"): the read failed
-    // because the line went away, so say that.
     log(tr("\nLost the connection to ORVA @ %1: %2!")
                 .arg(comboBox_port->currentData().toString())
-                .arg(tr("the device was unplugged or the line was closed")));
+                .arg(Orva::lineLostText()));
     port->close();
 }
 

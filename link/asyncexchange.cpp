@@ -97,9 +97,7 @@ void AsyncExchange::timedOut()
 // the event loop, since the error may come from within start().
 void AsyncExchange::portError(QSerialPort::SerialPortError error)
 {
-    if (m_stage != Stage::Idle
-        && (error == QSerialPort::ResourceError || error == QSerialPort::WriteError
-            || error == QSerialPort::ReadError))
+    if (m_stage != Stage::Idle && (isLineLost(error) || error == QSerialPort::WriteError))
         m_timer.start(0);
 }
 

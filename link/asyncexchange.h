@@ -27,7 +27,6 @@ public:
     explicit AsyncExchange(QSerialPort *port, QObject *parent = nullptr);
 
     void start(const QByteArray &frame);
-    bool isRunning() const { return m_stage != Stage::Idle; }
 
 signals:
     // `reply` is empty unless the device replied.

@@ -24,6 +24,11 @@ QString exchangeFailureText(ExchangeResult result)
     return QString();
 }
 
+QString lineLostText()
+{
+    return QCoreApplication::translate("orva", "the device was unplugged or the line was closed");
+}
+
 QString incompleteReplyText(int received)
 {
     return QCoreApplication::translate("orva",

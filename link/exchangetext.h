@@ -14,6 +14,10 @@ namespace Orva {
 // "Timeout reading data!", in the user's language. Empty for a reply.
 QString exchangeFailureText(ExchangeResult result);
 
+// Why a port that isLineLost() failed. The toolkit's own text there is
+// whatever system error came last, often "Unknown error".
+QString lineLostText();
+
 // What the log says of a GET_CFG reply of `received` bytes, too short to
 // carry the record.
 QString incompleteReplyText(int received);

@@ -23,6 +23,11 @@ bool setUpPort(QSerialPort &port, qint32 baudRate)
     return ok;
 }
 
+bool isLineLost(int portError)
+{
+    return portError == QSerialPort::ResourceError || portError == QSerialPort::ReadError;
+}
+
 ExchangeResult exchange(QSerialPort &port, const QByteArray &frame, QByteArray *reply,
                         const std::function<void()> &afterWrite)
 {

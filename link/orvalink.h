@@ -29,6 +29,12 @@ bool setUpPort(QSerialPort &port, qint32 baudRate);
 
 enum class ExchangeResult { Replied, WriteTimeout, ReadTimeout };
 
+// Whether a port's error (QSerialPort::SerialPortError) means the line went
+// away: an unplugged adapter, or the other end closed. Every read fails after
+// it, and the toolkit reports that again at each pass of the event loop
+// until the port is closed.
+bool isLineLost(int portError);
+
 // One blocking request and reply on an open port: discards stale input,
 // writes `frame` in one write, waits for it to go out, calls `afterWrite`
 // (the window runs its event pass there), waits for the first reply bytes

@@ -551,7 +551,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+46"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+47"/>
         <source>%1: offline; command not sent</source>
         <translation>%1: offline; Befehl nicht gesendet</translation>
     </message>
@@ -560,18 +560,8 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
-    <message>
-        <location line="+75"/>
-        <source>the port failed: %1</source>
-        <translation>die Schnittstelle versagt: %1</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>the device hung up</source>
-        <translation>das Gerät hat die Verbindung beendet</translation>
-    </message>
     <message numerus="yes">
-        <location line="+61"/>
+        <location line="+132"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>
@@ -856,7 +846,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Zeitüberschreitung beim Lesen!</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+14"/>
         <source>Configuration reply incomplete: %1 of %2 bytes received.</source>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
@@ -866,7 +856,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Trennen</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+22"/>
         <source>
 Lost the connection to ORVA @ %1: %2!</source>
         <translation>
@@ -933,7 +923,7 @@ Kontakt	: %3</translation>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-199"/>
+        <location filename="../app/orva.cpp" line="-195"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>
@@ -978,7 +968,7 @@ Kontakt	: %3</translation>
         <translation>LEDs pro Kanal</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location filename="../link/exchangetext.cpp" line="-5"/>
         <source>the device was unplugged or the line was closed</source>
         <translation>das Gerät wurde abgezogen oder die Leitung geschlossen</translation>
     </message>

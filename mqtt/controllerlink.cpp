@@ -3,6 +3,7 @@
 
 #include "controllerlink.h"
 
+#include "exchangetext.h"
 #include "messages.h"
 
 using namespace Orva;
@@ -125,20 +126,15 @@ bool ControllerLink::connectController()
     // command.
     connect(&m_controller->port(), &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) {
-                if (!m_busy
-                    && (error == QSerialPort::ResourceError || error == QSerialPort::ReadError))
-                    lost(error);
+                if (!m_busy && isLineLost(error))
+                    lost();
             });
     return true;
 }
 
-// A read error between exchanges is the end of file of a line whose other
-// end has gone; a resource error names its cause.
-void ControllerLink::lost(QSerialPort::SerialPortError error)
+void ControllerLink::lost()
 {
-    m_controller->error(error == QSerialPort::ResourceError
-                                ? tr("the port failed: %1").arg(m_controller->port().errorString())
-                                : tr("the device hung up"));
+    m_controller->error(lineLostText());
     finished(false);
 }
 

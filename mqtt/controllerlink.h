@@ -54,7 +54,7 @@ private:
     void next();
     void run(const Job &job);
     bool connectController();
-    void lost(QSerialPort::SerialPortError error);
+    void lost();
     void send(int cmd, const QByteArray &frame);
     void replied(Orva::ExchangeResult result, const QByteArray &reply);
     void finished(bool ok);

@@ -846,7 +846,8 @@ void tst_Mqtt::portReplugged()
     const int mark = m_peer->size();
     delete m_devices.takeFirst();
     QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
-    QVERIFY2(bridgeErrors().contains("stage1: the device hung up"), qPrintable(bridgeErrors()));
+    QVERIFY2(bridgeErrors().contains("stage1: the device was unplugged or the line was closed"),
+             qPrintable(bridgeErrors()));
     startDevices(1, QStringLiteral("0B000000FF030001"));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
     QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
