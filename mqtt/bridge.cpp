@@ -183,13 +183,19 @@ void Bridge::publishAvailability(ControllerLink *link)
                      link->isOnline() ? QByteArray("online") : QByteArray("offline"), true);
 }
 
+// The controller's device in Home Assistant and the node of its discovery
+// topics.
+QString Bridge::nodeId(ControllerLink *link) const
+{
+    return QString(m_options.topicPrefix + QLatin1Char('_') + link->id())
+            .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+}
+
 // What every entity of a controller shares: its device, both availability
 // topics and the controller's topics.
 QJsonObject Bridge::entity(ControllerLink *link, const char *object, const QString &name) const
 {
-    const QString node = QString(m_options.topicPrefix + QLatin1Char('_') + link->id())
-                                 .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")),
-                                          QStringLiteral("_"));
+    const QString node = nodeId(link);
     const QJsonObject device = {
         { QStringLiteral("identifiers"), QJsonArray{ node } },
         { QStringLiteral("name"), QStringLiteral("ORVA ") + link->id() },
@@ -269,16 +275,10 @@ void Bridge::publishDiscovery(ControllerLink *link)
         // Buttons have no state.
         if (QLatin1String(entity.component) == QLatin1String("button"))
             config.remove(QStringLiteral("state_topic"));
-        const QString node = config.value(QStringLiteral("device"))
-                                     .toObject()
-                                     .value(QStringLiteral("identifiers"))
-                                     .toArray()
-                                     .first()
-                                     .toString();
         const QString topic
                 = QStringLiteral("%1/%2/%3/%4/config")
-                          .arg(m_options.discoveryPrefix, QLatin1String(entity.component), node,
-                               QLatin1String(entity.object));
+                          .arg(m_options.discoveryPrefix, QLatin1String(entity.component),
+                               nodeId(link), QLatin1String(entity.object));
         m_discoveryTopics.insert(topic);
         m_client.publish(topic, compact(config), true);
     }

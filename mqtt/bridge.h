@@ -43,6 +43,7 @@ private:
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
+    QString nodeId(ControllerLink *link) const;
     QJsonObject entity(ControllerLink *link, const char *object, const QString &name) const;
 
     Options m_options;
