@@ -6,229 +6,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QXmlStreamReader>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <functional>
-#include <mosquitto.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "assignments.h"
+#include "mqttsupport.h"
 #include "orvaprotocol.h"
 #include "testsupport.h"
 
 // orva-mqtt, the built program, between a real mosquitto broker on a
-// loopback port and virtual devices on pseudo-terminals. Every test uses
-// topic prefixes of its own, since the broker keeps what earlier tests
-// retained.
+// loopback port and virtual devices on pseudo-terminals.
 
-namespace {
-
-// Binds a loopback socket to `port` (0: any free one) and returns the port,
-// or connects to it; -1 on failure.
-int loopback(int port, bool connectToIt)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(port));
-    socklen_t size = sizeof address;
-    auto *generic = reinterpret_cast<sockaddr *>(&address);
-    int result = -1;
-    if (connectToIt) {
-        result = ::connect(fd, generic, size) == 0 ? port : -1;
-    } else if (::bind(fd, generic, size) == 0 && ::getsockname(fd, generic, &size) == 0) {
-        result = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return result;
-}
-
-// The broker, with a configuration of our own. As root, mosquitto would
-// switch to its own user unless told otherwise.
-class Broker
-{
-public:
-    // "@DIR" in `extraConfig` stands for the broker's directory.
-    explicit Broker(const QString &extraConfig = QString())
-    {
-        m_port = loopback(0, false);
-        m_config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
-        QFile file(m_config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("listener %1 127.0.0.1\nuser root\n%2\n")
-                               .arg(m_port)
-                               .arg(extraConfig.isEmpty()
-                                            ? QStringLiteral("allow_anonymous true")
-                                            : QString(extraConfig).replace("@DIR", dir()))
-                               .toUtf8());
-        }
-    }
-    ~Broker() { stop(); }
-
-    QString dir() const { return m_dir.path(); }
-    int port() const { return m_port; }
-    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
-
-    bool start()
-    {
-        m_process.setProgram(QStringLiteral("/usr/sbin/mosquitto"));
-        m_process.setArguments({ QStringLiteral("-c"), m_config });
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            if (loopback(m_port, true) == m_port)
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-
-    // Hard, as a crash would: nothing retained survives.
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_config;
-    int m_port = 0;
-    QProcess m_process;
-};
-
-// A client of the test's own on the broker, subscribed to everything.
-class Peer
-{
-public:
-    struct Message
-    {
-        QString topic;
-        QByteArray payload;
-    };
-
-    explicit Peer(int port)
-    {
-        m_mosq = mosquitto_new(nullptr, true, this);
-        mosquitto_connect_callback_set(m_mosq, [](mosquitto *mosq, void *, int) {
-            mosquitto_subscribe(mosq, nullptr, "#", 1);
-        });
-        mosquitto_subscribe_callback_set(m_mosq,
-                                         [](mosquitto *, void *self, int, int, const int *) {
-                                             static_cast<Peer *>(self)->m_subscribed = true;
-                                         });
-        mosquitto_message_callback_set(
-                m_mosq, [](mosquitto *, void *self, const mosquitto_message *message) {
-                    auto *peer = static_cast<Peer *>(self);
-                    QMutexLocker lock(&peer->m_mutex);
-                    peer->m_messages.append(
-                            { QString::fromUtf8(message->topic),
-                              QByteArray(static_cast<const char *>(message->payload),
-                                         message->payloadlen) });
-                });
-        if (mosquitto_connect(m_mosq, "127.0.0.1", port, 60) == MOSQ_ERR_SUCCESS)
-            mosquitto_loop_start(m_mosq);
-        for (int i = 0; i < 100 && !m_subscribed; ++i)
-            QTest::qWait(20);
-    }
-    ~Peer()
-    {
-        // The network thread ends after the disconnect; cancelling it instead
-        // could catch it in the middle of a message, which then leaks.
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, false);
-        mosquitto_destroy(m_mosq);
-    }
-
-    bool isReady() const { return m_subscribed; }
-
-    void publish(const QString &topic, const QByteArray &payload, bool retain = false)
-    {
-        mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
-                          payload.constData(), 1, retain);
-    }
-
-    int size()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_messages.size();
-    }
-
-    QList<QByteArray> payloads(const QString &topic, int from = 0)
-    {
-        QMutexLocker lock(&m_mutex);
-        QList<QByteArray> found;
-        for (int i = from; i < m_messages.size(); ++i) {
-            if (m_messages[i].topic == topic)
-                found.append(m_messages[i].payload);
-        }
-        return found;
-    }
-
-    // The first payload on `topic` from message `from` on that `accept`
-    // takes; empty after the time-out.
-    QByteArray waitFor(const QString &topic, int from = 0,
-                       const std::function<bool(const QByteArray &)> &accept = {},
-                       int timeoutMs = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            for (const QByteArray &payload : payloads(topic, from)) {
-                if (!accept || accept(payload))
-                    return payload;
-            }
-            QTest::qWait(10);
-        } while (!timer.hasExpired(timeoutMs));
-        return QByteArray();
-    }
-
-    QByteArray waitFor(const QString &topic, int from, const QByteArray &payload)
-    {
-        return waitFor(topic, from, [payload](const QByteArray &p) { return p == payload; });
-    }
-
-private:
-    mosquitto *m_mosq = nullptr;
-    QMutex m_mutex;
-    QList<Message> m_messages;
-    bool m_subscribed = false;
-};
-
-QJsonObject jsonObject(const QByteArray &payload)
-{
-    return QJsonDocument::fromJson(payload).object();
-}
-
-// The record of a SET_CFG frame as the device's log shows it.
-Orva::Config recordOf(const QString &frame)
-{
-    Orva::Config config;
-    Orva::decodeRecord(QByteArray::fromHex(frame.toLatin1()).mid(Orva::prefixSize + 1), &config);
-    return config;
-}
-
-} // namespace
-
-class tst_Mqtt : public QObject
+class tst_Mqtt : public BridgeTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { startBroker(); }
+    void cleanupTestCase() { stopBroker(); }
+    void init() { beginRun(); }
+    void cleanup() { endRun(); }
 
     void usageErrors_data();
     void usageErrors();
@@ -258,119 +56,7 @@ private slots:
     void followsLocale_data();
     void followsLocale();
     void germanIsComplete();
-
-private:
-    // Virtual devices linked as "stage1", "stage2"... in a directory of the
-    // test, each with `config` as its record.
-    void startDevices(int count, const QString &config = QStringLiteral("00000000FF030001"));
-    void startBridge(const QStringList &extra = {});
-    QString topic(const QString &rest) const { return m_prefix + QLatin1Char('/') + rest; }
-    // Waits for the device's first frames (the bridge's GET_CFG) and the
-    // controller's retained state.
-    QByteArray waitForStart(int device = 0);
-    QStringList framesAfterStart(int device, int count);
-    QString bridgeErrors();
-    void sendSignal(int signal);
-
-    Broker *m_broker = nullptr;
-    Peer *m_peer = nullptr;
-    QList<SimulatorProcess *> m_devices;
-    QTemporaryDir m_links;
-    QProcess m_bridge;
-    QByteArray m_errors;
-    QString m_prefix;
-    QString m_discoveryPrefix;
-    QString m_clientId;
-    int m_run = 0;
 };
-
-void tst_Mqtt::initTestCase()
-{
-    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/mosquitto")))
-        QSKIP("mosquitto is not installed (tools/setup.sh test installs it)");
-    mosquitto_lib_init();
-    m_broker = new Broker;
-    QVERIFY(m_broker->start());
-}
-
-void tst_Mqtt::cleanupTestCase()
-{
-    delete m_broker;
-    mosquitto_lib_cleanup();
-}
-
-void tst_Mqtt::init()
-{
-    ++m_run;
-    m_prefix = QStringLiteral("t%1").arg(m_run);
-    m_discoveryPrefix = QStringLiteral("ha%1").arg(m_run);
-    m_clientId = QStringLiteral("bridge%1").arg(m_run);
-    m_errors.clear();
-    m_peer = new Peer(m_broker->port());
-    QVERIFY(m_peer->isReady());
-}
-
-void tst_Mqtt::cleanup()
-{
-    if (m_bridge.state() != QProcess::NotRunning) {
-        m_bridge.kill();
-        m_bridge.waitForFinished(3000);
-    }
-    m_bridge.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    delete m_peer;
-    m_peer = nullptr;
-    qDeleteAll(m_devices);
-    m_devices.clear();
-}
-
-void tst_Mqtt::startDevices(int count, const QString &config)
-{
-    for (int i = 1; i <= count; ++i) {
-        const QString link = m_links.filePath(QStringLiteral("stage%1").arg(i));
-        m_devices.append(new SimulatorProcess(
-                { QStringLiteral("--link"), link, QStringLiteral("--config"), config }));
-        QVERIFY(m_devices.last()->isRunning());
-    }
-}
-
-void tst_Mqtt::startBridge(const QStringList &extra)
-{
-    QStringList arguments = { QStringLiteral("--broker"),           m_broker->url(),
-                              QStringLiteral("--client-id"),        m_clientId,
-                              QStringLiteral("--topic-prefix"),     m_prefix,
-                              QStringLiteral("--discovery-prefix"), m_discoveryPrefix };
-    for (int i = 1; i <= m_devices.size(); ++i)
-        arguments << QStringLiteral("--port") << m_links.filePath(QStringLiteral("stage%1").arg(i));
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + extra);
-    QVERIFY(m_bridge.waitForStarted(5000));
-}
-
-QByteArray tst_Mqtt::waitForStart(int device)
-{
-    m_devices[device]->waitForFrames(1, 5000);
-    return m_peer->waitFor(topic(QStringLiteral("stage%1/state").arg(device + 1)));
-}
-
-// The frames after the GET_CFG of the start.
-QStringList tst_Mqtt::framesAfterStart(int device, int count)
-{
-    return m_devices[device]->waitForFrames(count + 1, 5000).mid(1);
-}
-
-// What the bridge wrote before anything the test saw since is in the pipe;
-// an event pass moves it into the process's buffer.
-QString tst_Mqtt::bridgeErrors()
-{
-    QTest::qWait(50);
-    m_errors += m_bridge.readAllStandardError();
-    return QString::fromUtf8(m_errors);
-}
-
-void tst_Mqtt::sendSignal(int signal)
-{
-    QVERIFY(m_bridge.processId() > 0);
-    ::kill(pid_t(m_bridge.processId()), signal);
-}
 
 void tst_Mqtt::usageErrors_data()
 {
@@ -455,8 +141,7 @@ void tst_Mqtt::state()
     QCOMPARE(object.size(), 6);
 
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty());
-    QVERIFY(!m_peer->waitFor(topic("bridge/" + m_clientId + "/availability"), 0, "online")
-                     .isEmpty());
+    QVERIFY(!m_peer->waitFor(bridgeAvailability(), 0, "online").isEmpty());
 }
 
 void tst_Mqtt::discovery_data()
@@ -529,7 +214,7 @@ void tst_Mqtt::discovery()
     QCOMPARE(device.value("sw_version").toString(), QStringLiteral("orva-mqtt " ORVA_VERSION));
     const QJsonArray availability = {
         QJsonObject{ { "topic", topic("stage1/availability") } },
-        QJsonObject{ { "topic", topic("bridge/" + m_clientId + "/availability") } },
+        QJsonObject{ { "topic", bridgeAvailability() } },
     };
     QCOMPARE(config.value("availability").toArray(), availability);
     QCOMPARE(config.value("availability_mode").toString(), QStringLiteral("all"));
@@ -872,8 +557,7 @@ void tst_Mqtt::brokerRestart()
     QVERIFY(m_peer->isReady());
     QVERIFY2(!m_peer->waitFor(topic("stage1/state")).isEmpty(), qPrintable(bridgeErrors()));
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty());
-    QVERIFY(!m_peer->waitFor(topic("bridge/" + m_clientId + "/availability"), 0, "online")
-                     .isEmpty());
+    QVERIFY(!m_peer->waitFor(bridgeAvailability(), 0, "online").isEmpty());
     QVERIFY(!m_peer->waitFor(m_discoveryPrefix + "/light/" + m_prefix + "_stage1/light/config")
                      .isEmpty());
     m_peer->publish(topic("stage1/set"), R"({"brightness":2})");
@@ -919,8 +603,7 @@ void tst_Mqtt::sigtermPublishesOffline()
                  qPrintable(id));
     // A clean exit leaves no will to publish: "offline" comes once.
     QTest::qWait(300);
-    QCOMPARE(m_peer->payloads(topic("bridge/" + m_clientId + "/availability"), mark),
-             QList<QByteArray>{ "offline" });
+    QCOMPARE(m_peer->payloads(bridgeAvailability(), mark), QList<QByteArray>{ "offline" });
 }
 
 void tst_Mqtt::sigkillLeavesTheWill()
@@ -931,8 +614,7 @@ void tst_Mqtt::sigkillLeavesTheWill()
     const int mark = m_peer->size();
     m_bridge.kill();
     QVERIFY(m_bridge.waitForFinished(5000));
-    QVERIFY(!m_peer->waitFor(topic("bridge/" + m_clientId + "/availability"), mark, "offline")
-                     .isEmpty());
+    QVERIFY(!m_peer->waitFor(bridgeAvailability(), mark, "offline").isEmpty());
 }
 
 void tst_Mqtt::credentials_data()

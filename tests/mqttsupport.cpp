@@ -1,0 +1,255 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "mqttsupport.h"
+
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+int loopback(int port, bool connectToIt)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    socklen_t size = sizeof address;
+    auto *generic = reinterpret_cast<sockaddr *>(&address);
+    int result = -1;
+    if (connectToIt) {
+        result = ::connect(fd, generic, size) == 0 ? port : -1;
+    } else if (::bind(fd, generic, size) == 0 && ::getsockname(fd, generic, &size) == 0) {
+        result = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return result;
+}
+
+Broker::Broker(const QString &extraConfig)
+{
+    m_port = loopback(0, false);
+    m_config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
+    QFile file(m_config);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral("listener %1 127.0.0.1\nuser root\n%2\n")
+                           .arg(m_port)
+                           .arg(extraConfig.isEmpty() ? QStringLiteral("allow_anonymous true")
+                                                      : QString(extraConfig).replace("@DIR", dir()))
+                           .toUtf8());
+    }
+}
+
+bool Broker::start()
+{
+    m_process.setProgram(QStringLiteral("/usr/sbin/mosquitto"));
+    m_process.setArguments({ QStringLiteral("-c"), m_config });
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return false;
+    for (int i = 0; i < 100; ++i) {
+        if (loopback(m_port, true) == m_port)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void Broker::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+Peer::Peer(int port)
+{
+    m_mosq = mosquitto_new(nullptr, true, this);
+    mosquitto_connect_callback_set(m_mosq, [](mosquitto *mosq, void *, int) {
+        mosquitto_subscribe(mosq, nullptr, "#", 1);
+    });
+    mosquitto_subscribe_callback_set(m_mosq, [](mosquitto *, void *self, int, int, const int *) {
+        static_cast<Peer *>(self)->m_subscribed = true;
+    });
+    mosquitto_message_callback_set(
+            m_mosq, [](mosquitto *, void *self, const mosquitto_message *message) {
+                auto *peer = static_cast<Peer *>(self);
+                QMutexLocker lock(&peer->m_mutex);
+                peer->m_messages.append({ QString::fromUtf8(message->topic),
+                                          QByteArray(static_cast<const char *>(message->payload),
+                                                     message->payloadlen) });
+            });
+    if (mosquitto_connect(m_mosq, "127.0.0.1", port, 60) == MOSQ_ERR_SUCCESS)
+        mosquitto_loop_start(m_mosq);
+    for (int i = 0; i < 100 && !m_subscribed; ++i)
+        QTest::qWait(20);
+}
+
+Peer::~Peer()
+{
+    // The network thread ends after the disconnect; cancelling it instead
+    // could catch it in the middle of a message, which then leaks.
+    mosquitto_disconnect(m_mosq);
+    mosquitto_loop_stop(m_mosq, false);
+    mosquitto_destroy(m_mosq);
+}
+
+void Peer::publish(const QString &topic, const QByteArray &payload, bool retain)
+{
+    mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
+                      payload.constData(), 1, retain);
+}
+
+int Peer::size()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_messages.size();
+}
+
+QList<QByteArray> Peer::payloads(const QString &topic, int from)
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QByteArray> found;
+    for (int i = from; i < m_messages.size(); ++i) {
+        if (m_messages[i].topic == topic)
+            found.append(m_messages[i].payload);
+    }
+    return found;
+}
+
+QByteArray Peer::waitFor(const QString &topic, int from,
+                         const std::function<bool(const QByteArray &)> &accept, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        for (const QByteArray &payload : payloads(topic, from)) {
+            if (!accept || accept(payload))
+                return payload;
+        }
+        QTest::qWait(10);
+    } while (!timer.hasExpired(timeoutMs));
+    return QByteArray();
+}
+
+QByteArray Peer::waitFor(const QString &topic, int from, const QByteArray &payload)
+{
+    return waitFor(topic, from, [payload](const QByteArray &p) { return p == payload; });
+}
+
+QJsonObject jsonObject(const QByteArray &payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+
+Orva::Config recordOf(const QString &frame)
+{
+    Orva::Config config;
+    Orva::decodeRecord(QByteArray::fromHex(frame.toLatin1()).mid(Orva::prefixSize + 1), &config);
+    return config;
+}
+
+void BridgeTest::startBroker()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/mosquitto")))
+        QSKIP("mosquitto is not installed (tools/setup.sh test installs it)");
+    mosquitto_lib_init();
+    m_broker = new Broker;
+    QVERIFY(m_broker->start());
+}
+
+void BridgeTest::stopBroker()
+{
+    delete m_broker;
+    m_broker = nullptr;
+    mosquitto_lib_cleanup();
+}
+
+void BridgeTest::beginRun()
+{
+    ++m_run;
+    m_prefix = QStringLiteral("t%1").arg(m_run);
+    m_discoveryPrefix = QStringLiteral("ha%1").arg(m_run);
+    m_clientId = QStringLiteral("bridge%1").arg(m_run);
+    m_errors.clear();
+    m_peer = new Peer(m_broker->port());
+    QVERIFY(m_peer->isReady());
+}
+
+void BridgeTest::endRun()
+{
+    if (m_bridge.state() != QProcess::NotRunning) {
+        m_bridge.kill();
+        m_bridge.waitForFinished(3000);
+    }
+    m_bridge.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    delete m_peer;
+    m_peer = nullptr;
+    qDeleteAll(m_devices);
+    m_devices.clear();
+}
+
+void BridgeTest::startDevices(int count, const QString &config)
+{
+    for (int i = 1; i <= count; ++i) {
+        const QString link = m_links.filePath(QStringLiteral("stage%1").arg(i));
+        m_devices.append(new SimulatorProcess(
+                { QStringLiteral("--link"), link, QStringLiteral("--config"), config }));
+        QVERIFY(m_devices.last()->isRunning());
+    }
+}
+
+void BridgeTest::startBridge(const QStringList &extra)
+{
+    QStringList arguments = { QStringLiteral("--broker"),           m_broker->url(),
+                              QStringLiteral("--client-id"),        m_clientId,
+                              QStringLiteral("--topic-prefix"),     m_prefix,
+                              QStringLiteral("--discovery-prefix"), m_discoveryPrefix };
+    for (int i = 1; i <= m_devices.size(); ++i)
+        arguments << QStringLiteral("--port") << m_links.filePath(QStringLiteral("stage%1").arg(i));
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + extra);
+    QVERIFY(m_bridge.waitForStarted(5000));
+}
+
+QByteArray BridgeTest::waitForStart(int device)
+{
+    m_devices[device]->waitForFrames(1, 5000);
+    return m_peer->waitFor(topic(QStringLiteral("stage%1/state").arg(device + 1)));
+}
+
+QStringList BridgeTest::framesAfterStart(int device, int count)
+{
+    return m_devices[device]->waitForFrames(count + 1, 5000).mid(1);
+}
+
+// What the bridge wrote before anything the test saw since is in the pipe;
+// an event pass moves it into the process's buffer.
+QString BridgeTest::bridgeErrors()
+{
+    QTest::qWait(50);
+    m_errors += m_bridge.readAllStandardError();
+    return QString::fromUtf8(m_errors);
+}
+
+void BridgeTest::sendSignal(int signal)
+{
+    QVERIFY(m_bridge.processId() > 0);
+    ::kill(pid_t(m_bridge.processId()), signal);
+}
+
+QString BridgeTest::bridgeAvailability() const
+{
+    return topic(QStringLiteral("bridge/") + m_clientId + QStringLiteral("/availability"));
+}

@@ -1,0 +1,133 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef MQTTSUPPORT_H
+#define MQTTSUPPORT_H
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "orvaprotocol.h"
+
+class SimulatorProcess;
+
+struct mosquitto;
+
+// What the tests of orva-mqtt share: a real mosquitto broker on a loopback
+// port and a client of the test's own on it.
+
+// Binds a loopback socket to `port` (0: any free one) and returns the port,
+// or connects to it; -1 on failure.
+int loopback(int port, bool connectToIt);
+
+// The broker, with a configuration of our own. As root, mosquitto would
+// switch to its own user unless told otherwise.
+class Broker
+{
+public:
+    // "@DIR" in `extraConfig` stands for the broker's directory.
+    explicit Broker(const QString &extraConfig = QString());
+    ~Broker() { stop(); }
+
+    QString dir() const { return m_dir.path(); }
+    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
+
+    bool start();
+    // Hard, as a crash would: nothing retained survives.
+    void stop();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_config;
+    int m_port = 0;
+    QProcess m_process;
+};
+
+// A client of the test's own on the broker, subscribed to everything.
+class Peer
+{
+public:
+    struct Message
+    {
+        QString topic;
+        QByteArray payload;
+    };
+
+    explicit Peer(int port);
+    ~Peer();
+
+    bool isReady() const { return m_subscribed; }
+
+    void publish(const QString &topic, const QByteArray &payload, bool retain = false);
+    int size();
+    QList<QByteArray> payloads(const QString &topic, int from = 0);
+
+    // The first payload on `topic` from message `from` on that `accept`
+    // takes; empty after the time-out.
+    QByteArray waitFor(const QString &topic, int from = 0,
+                       const std::function<bool(const QByteArray &)> &accept = {},
+                       int timeoutMs = 5000);
+    QByteArray waitFor(const QString &topic, int from, const QByteArray &payload);
+
+private:
+    mosquitto *m_mosq = nullptr;
+    QMutex m_mutex;
+    QList<Message> m_messages;
+    bool m_subscribed = false;
+};
+
+QJsonObject jsonObject(const QByteArray &payload);
+
+// The record of a SET_CFG frame as the device's log shows it.
+Orva::Config recordOf(const QString &frame);
+
+// The fixture of the tests that run orva-mqtt, the built program: one broker
+// for the test case, and for each test function a peer, virtual devices
+// linked as "stage1", "stage2"... in a directory of the test, and the
+// bridge. Every test function uses topic prefixes of its own, since the
+// broker keeps what earlier ones retained.
+class BridgeTest : public QObject
+{
+protected:
+    void startBroker();
+    void stopBroker();
+    void beginRun();
+    void endRun();
+
+    // Each device with `config` as its record.
+    void startDevices(int count, const QString &config = QStringLiteral("00000000FF030001"));
+    // The bridge on this run's broker, prefixes and client id, with a --port
+    // for each device.
+    void startBridge(const QStringList &extra = {});
+    QString topic(const QString &rest) const { return m_prefix + QLatin1Char('/') + rest; }
+    QString bridgeAvailability() const;
+    // Waits for the device's first frames (the bridge's GET_CFG) and the
+    // controller's retained state.
+    QByteArray waitForStart(int device = 0);
+    // The frames after the GET_CFG of the start.
+    QStringList framesAfterStart(int device, int count);
+    // Everything the bridge wrote on standard error so far.
+    QString bridgeErrors();
+    void sendSignal(int signal);
+
+    Broker *m_broker = nullptr;
+    Peer *m_peer = nullptr;
+    QList<SimulatorProcess *> m_devices;
+    QTemporaryDir m_links;
+    QProcess m_bridge;
+    QByteArray m_errors;
+    QString m_prefix;
+    QString m_discoveryPrefix;
+    QString m_clientId;
+    int m_run = 0;
+};
+
+#endif // MQTTSUPPORT_H
