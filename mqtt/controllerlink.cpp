@@ -67,17 +67,21 @@ void ControllerLink::command(const Command &command)
         emit stateChanged();
         return;
     }
-    stopAnimation();
+    Assignments restore = stopAnimation();
     if (command.flashMs > 0) {
         startFlash(command);
     } else if (command.changesFields()) {
         const Config from = m_expected;
         const Assignments changes = resolve(command, m_expected, &m_remembered);
         apply(changes, &m_expected);
-        if (command.transitionMs > 0)
+        if (command.transitionMs > 0) {
             startAnimation(Animation::fade(from, m_expected, command.transitionMs));
-        else
-            enqueue({ Job::Write, changes });
+        } else {
+            merge(&restore, changes);
+            enqueue({ Job::Write, restore });
+        }
+    } else if (!restore.isEmpty()) {
+        enqueue({ Job::Write, restore });
     }
     static const Job::Kind actions[] = { Job::Read, Job::Save, Job::Run, Job::Read };
     if (command.action != Action::None)
@@ -150,20 +154,21 @@ void ControllerLink::startAnimation(const Animation &animation)
 }
 
 // A fade leaves the light where it is; a flash puts back what was there
-// before, under whatever the newer command changes.
-void ControllerLink::stopAnimation()
+// before, under whatever the newer command changes: returned, to go out in
+// one frame with it.
+Assignments ControllerLink::stopAnimation()
 {
     if (!m_animation.isActive())
-        return;
+        return {};
     const Animation stopped = m_animation;
     m_animation = Animation();
     m_animationTimer.stop();
     if (stopped.isFlash()) {
         m_expected = stopped.end();
-        enqueue({ Job::Write, everyField(stopped.end()) });
-    } else {
-        m_expected = m_busy && m_sent == SET_CFG ? m_sending : m_config;
+        return everyField(stopped.end());
     }
+    m_expected = m_busy && m_sent == SET_CFG ? m_sending : m_config;
+    return {};
 }
 
 // The animation's record now goes out when it differs from the controller's;

@@ -60,7 +60,7 @@ private:
     void save();
     void startFlash(const Command &command);
     void startAnimation(const Animation &animation);
-    void stopAnimation();
+    Orva::Assignments stopAnimation();
     void animate();
     void write(const Orva::Config &record);
     bool connectController();

@@ -574,6 +574,15 @@ void tst_Mqtt::flash_data()
                             "A5 5A FF C0 01 FF 00 00 FF 03 00 01",
                             "A5 5A FF C0 01 FF 00 00 00 03 00 01",
                             "A5 5A FF C0 01 FF FF FF 00 03 00 01" };
+    // A newer command ends the flash: what was there before, with the
+    // newer command's fields, in one frame.
+    QTest::newRow("ended by a newer command")
+            << "05102030800A013C"
+            << QByteArray(R"({"flash":10,"color":{"r":1,"g":2,"b":3}})"
+                          "\n"
+                          R"({"config":{"speed":99}})")
+            << QStringList{ "A5 5A FF C0 01 01 02 03 80 0A 01 3C",
+                            "A5 5A FF C0 05 10 20 30 80 63 01 3C" };
 }
 
 // A flash alternates every half second for the time asked and puts the
@@ -586,7 +595,12 @@ void tst_Mqtt::flash()
     startDevices(1, record);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
-    m_peer->publish(topic("stage1/set"), payload);
+    // One message per line, the next sent once the first frame is out.
+    const QList<QByteArray> messages = payload.split('\n');
+    for (const QByteArray &message : messages) {
+        m_peer->publish(topic("stage1/set"), message);
+        m_devices[0]->waitForFrames(m_devices[0]->frames().size() + 1, 5000);
+    }
     QCOMPARE(framesAfterStart(0, frames.size()), frames);
     QTest::qWait(1000);
     QCOMPARE(m_devices[0]->frames().mid(1), frames);
