@@ -476,6 +476,7 @@ bool Soak::run()
                 client->subscribe(bridgeTopic);
                 std::lock_guard<std::mutex> lock(m_seen.mutex);
                 ++m_seen.subscriberConnections;
+                m_seen.changed.notify_all();
             });
     m_publisher = std::make_unique<Client>(nullptr, [this](Client *) {
         std::lock_guard<std::mutex> lock(m_seen.mutex);
