@@ -9,6 +9,7 @@
 #include "options.h"
 #include "portwatcher.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -65,14 +66,18 @@ private:
     void publishRecords();
     QString topic(const QString &id, const char *leaf) const;
     QString bridgeTopic() const;
+    QString homeAssistantStatusTopic() const;
     void connected();
     void received(const QString &topic, const QByteArray &payload, bool retained);
+    void publishAll();
+    void complain(const QString &topic, const QString &error);
+    void complainLater(const QString &topic);
     bool sweep(const QString &topic, const QByteArray &payload, bool retained);
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
     QString nodeId(ControllerLink *link) const;
-    QJsonObject entity(ControllerLink *link, const char *object, const QString &name) const;
+    QJsonObject entity(ControllerLink *link, const char *component, const char *object) const;
 
     Options m_options;
     MqttClient m_client;
@@ -85,6 +90,14 @@ private:
             m_forgottenIds; // since the connection, so that the sweep does not bring them back
     QByteArray m_recorded; // the records of the last run, read while sweeping
     bool m_sweeping = false;
+    // Bad commands are told at most once a second per set topic; the
+    // topics are our controllers' and the fleet's, so the table is small.
+    struct Complaints
+    {
+        QElapsedTimer lastTold;
+        int held = 0;
+    };
+    QHash<QString, Complaints> m_complaints;
 };
 
 } // namespace OrvaMqtt
