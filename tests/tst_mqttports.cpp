@@ -347,6 +347,9 @@ void tst_MqttPorts::missingAtStartIsKeptUntilForgotten()
         QVERIFY(!m_peer->payloads(config, mark).contains(QByteArray()));
     }
 
+    // Not on the fleet topic: one stray message would empty every bridge.
+    m_peer->publish(topic("all/set"), R"({"command":"forget"})");
+    QTRY_VERIFY_WITH_TIMEOUT(bridgeErrors().contains("forget goes to one controller"), 5000);
     mark = m_peer->size();
     m_peer->publish(topic(id + "/set"), R"({"command":"forget"})");
     const QStringList emptied = configs(id) << topic(id + "/state") << topic(id + "/availability");
