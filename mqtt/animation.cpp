@@ -66,8 +66,8 @@ qint64 Animation::nextChange(qint64 elapsedMs) const
     if (m_kind == Flash)
         return qMin((elapsedMs / flashHalfPeriodMs + 1) * flashHalfPeriodMs, m_duration);
     // The moment each moving field reaches the middle between its value now
-    // and its next, where the rounding changes; a millisecond on when that
-    // lands on a rounding that has not moved yet.
+    // and its next, where the rounding changes; a millisecond on where
+    // floating point lands just short of it.
     const Config now = at(elapsedMs);
     qint64 next = m_duration;
     for (int Config::*field : faded) {
@@ -76,8 +76,10 @@ qint64 Animation::nextChange(qint64 elapsedMs) const
             continue;
         const double step = distance > 0 ? 0.5 : -0.5;
         const double fraction = (now.*field - m_start.*field + step) / double(distance);
-        const qint64 when = qint64(std::ceil(fraction * double(m_duration)));
-        next = qMin(next, qMax(when, elapsedMs + 1));
+        qint64 when = qMax(qint64(std::ceil(fraction * double(m_duration))), elapsedMs + 1);
+        if (between(m_start.*field, m_end.*field, when, m_duration) == now.*field)
+            ++when;
+        next = qMin(next, when);
     }
     return next;
 }

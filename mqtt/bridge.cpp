@@ -4,6 +4,7 @@
 #include "bridge.h"
 
 #include "controllerid.h"
+#include "discovery.h"
 #include "messages.h"
 #include "serialports.h"
 
@@ -24,24 +25,9 @@ namespace {
 
 constexpr int complaintIntervalMs = 1000;
 
-// An entity id's object part: lower case letters, digits and underscores.
-QString entityIdPart(const QString &text)
-{
-    static const QRegularExpression other(QStringLiteral("[^a-z0-9_]"));
-    return text.toLower().replace(other, QStringLiteral("_"));
-}
-
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QJsonArray names(const char *const *table, int count)
-{
-    QJsonArray array;
-    for (int i = 0; i < count; ++i)
-        array.append(QLatin1String(table[i]));
-    return array;
 }
 
 // What to watch for the ports: --all-ports watches where USB serial ports
@@ -415,9 +401,9 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
             forget(targets.first());
         return;
     }
-    Command command;
+    SetMessage command;
     QString error;
-    if (!parseCommand(payload, &command, &error)) {
+    if (!parseSetMessage(payload, &command, &error)) {
         complain(topic, error);
         // Home Assistant shows what it sent until it hears otherwise; the
         // fleet topic is no one entity's, and all would answer.
@@ -467,125 +453,15 @@ void Bridge::publishAvailability(ControllerLink *link)
                      link->isOnline() ? QByteArray("online") : QByteArray("offline"), true);
 }
 
-// The controller's device in Home Assistant and the node of its discovery
-// topics.
-QString Bridge::nodeId(ControllerLink *link) const
-{
-    return QString(m_options.topicPrefix + QLatin1Char('_') + link->id())
-            .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-}
-
-// What every entity of a controller shares: its device, the publisher,
-// both availability topics and the controller's topics. Home Assistant
-// makes the entity id from default_entity_id once, when it first sees the
-// entity; the user may rename it later.
-QJsonObject Bridge::entity(ControllerLink *link, const char *component, const char *object) const
-{
-    const QString node = nodeId(link);
-    const QString id = node + QLatin1Char('_') + QLatin1String(object);
-    const QJsonObject device = {
-        { QStringLiteral("identifiers"), QJsonArray{ node } },
-        { QStringLiteral("name"), QStringLiteral("ORVA ") + link->id() },
-        { QStringLiteral("model"), QStringLiteral("ORVA LED controller") },
-    };
-    const QJsonObject origin = {
-        { QStringLiteral("name"), QStringLiteral("orva-mqtt") },
-        { QStringLiteral("sw_version"), QStringLiteral(ORVA_VERSION) },
-        { QStringLiteral("support_url"), QStringLiteral(ORVA_HOMEPAGE) },
-    };
-    const QJsonArray availability = {
-        QJsonObject{ { QStringLiteral("topic"), topic(link->id(), "availability") } },
-        QJsonObject{ { QStringLiteral("topic"), bridgeTopic() } },
-    };
-    return {
-        { QStringLiteral("unique_id"), id },
-        { QStringLiteral("default_entity_id"),
-          QLatin1String(component) + QLatin1Char('.') + entityIdPart(id) },
-        { QStringLiteral("device"), device },
-        { QStringLiteral("origin"), origin },
-        { QStringLiteral("availability"), availability },
-        { QStringLiteral("availability_mode"), QStringLiteral("all") },
-        { QStringLiteral("command_topic"), topic(link->id(), "set") },
-        { QStringLiteral("state_topic"), topic(link->id(), "state") },
-    };
-}
-
 void Bridge::publishDiscovery(ControllerLink *link)
 {
-    // The light is the device's main feature: it takes the device's name.
-    // The rest set the controller up.
-    struct Entity
-    {
-        const char *component;
-        const char *object;
-        const char *name; // nullptr: the device's
-        QJsonObject fields;
-    };
-    // Every value a controller may report, or Home Assistant drops the
-    // state as invalid.
-    const auto number = [](const char *field) {
-        return QJsonObject{
-            { QStringLiteral("command_template"),
-              QStringLiteral("{\"config\":{\"%1\":{{ value | int }}}}").arg(QLatin1String(field)) },
-            { QStringLiteral("value_template"),
-              QStringLiteral("{{ value_json.config.%1 }}").arg(QLatin1String(field)) },
-            { QStringLiteral("min"), 0 },
-            { QStringLiteral("max"), 255 },
-            { QStringLiteral("step"), 1 },
-            { QStringLiteral("mode"), QStringLiteral("box") },
-        };
-    };
-    const auto button = [](const char *command) {
-        return QJsonObject{
-            { QStringLiteral("payload_press"),
-              QStringLiteral("{\"command\":\"%1\"}").arg(QLatin1String(command)) },
-        };
-    };
-    const Entity entities[] = {
-        { "light",
-          "light",
-          nullptr,
-          { { QStringLiteral("schema"), QStringLiteral("json") },
-            { QStringLiteral("brightness"), true },
-            { QStringLiteral("brightness_scale"), 255 },
-            { QStringLiteral("supported_color_modes"), QJsonArray{ QStringLiteral("rgb") } },
-            { QStringLiteral("effect"), true },
-            { QStringLiteral("effect_list"), names(programNames, programCount) },
-            { QStringLiteral("transition"), true },
-            { QStringLiteral("flash"), true } } },
-        { "number", "speed", "Speed", number("speed") },
-        { "number", "leds", "LEDs per channel", number("leds") },
-        { "select",
-          "color_order",
-          "Colour order",
-          { { QStringLiteral("options"), names(colorOrderNames, colorOrderCount) },
-            { QStringLiteral("command_template"),
-              QStringLiteral("{\"config\":{\"colorOrderName\":\"{{ value }}\"}}") },
-            { QStringLiteral("value_template"),
-              QStringLiteral("{{ value_json.config.colorOrderName }}") } } },
-        { "button", "save", "Save", button("save") },
-        { "button", "run", "Run", button("run") },
-    };
     QStringList &configs = m_records[link->id()].configs;
     configs.clear();
-    for (const Entity &entity : entities) {
-        QJsonObject config = this->entity(link, entity.component, entity.object);
-        config.insert(QStringLiteral("name"),
-                      entity.name ? QJsonValue(QLatin1String(entity.name))
-                                  : QJsonValue(QJsonValue::Null));
-        for (auto it = entity.fields.begin(); it != entity.fields.end(); ++it)
-            config.insert(it.key(), it.value());
-        if (QLatin1String(entity.component) != QLatin1String("light"))
-            config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
-        // Buttons have no state.
-        if (QLatin1String(entity.component) == QLatin1String("button"))
-            config.remove(QStringLiteral("state_topic"));
-        const QString topic
-                = QStringLiteral("%1/%2/%3/%4/config")
-                          .arg(m_options.discoveryPrefix, QLatin1String(entity.component),
-                               nodeId(link), QLatin1String(entity.object));
-        configs.append(topic);
-        m_client.publish(topic, compact(config), true);
+    const DiscoveryNames names{ m_options.discoveryPrefix, m_options.topicPrefix, link->id(),
+                                bridgeTopic() };
+    for (const DiscoveryConfig &config : discoveryConfigs(names)) {
+        configs.append(config.topic);
+        m_client.publish(config.topic, config.payload, true);
     }
 }
 

@@ -76,8 +76,6 @@ private:
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
-    QString nodeId(ControllerLink *link) const;
-    QJsonObject entity(ControllerLink *link, const char *component, const char *object) const;
 
     Options m_options;
     MqttClient m_client;

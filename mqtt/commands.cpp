@@ -119,7 +119,7 @@ bool parseFlash(const QJsonValue &value, int *ms, QString *error)
     return false;
 }
 
-bool parseMember(const QString &key, const QJsonValue &value, Command *command, QString *error)
+bool parseMember(const QString &key, const QJsonValue &value, SetMessage *command, QString *error)
 {
     if (key == QLatin1String("state"))
         return parseState(value, &command->on, error);
@@ -158,7 +158,7 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
 
 } // namespace
 
-bool parseCommand(const QByteArray &payload, Command *command, QString *error)
+bool parseSetMessage(const QByteArray &payload, SetMessage *command, QString *error)
 {
     if (payload.size() > maxPayloadSize) {
         *error = Texts::tr("payload of %1 bytes is over the limit of %2")
@@ -182,7 +182,7 @@ bool parseCommand(const QByteArray &payload, Command *command, QString *error)
         return false;
     }
     const QJsonObject object = document.object();
-    Command parsed;
+    SetMessage parsed;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!parseMember(it.key(), it.value(), &parsed, error))
             return false;
@@ -195,7 +195,7 @@ bool parseCommand(const QByteArray &payload, Command *command, QString *error)
     return true;
 }
 
-Assignments resolve(const Command &command, const Config &expected, int *remembered)
+Assignments resolve(const SetMessage &command, const Config &expected, int *remembered)
 {
     Assignments changes = command.config;
     Config config = expected;

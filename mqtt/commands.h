@@ -25,7 +25,7 @@ constexpr int maxFlashSeconds = 60 * 60;
 
 // One message on a set topic, checked but not yet applied to a controller:
 // -1 stands for a field the message leaves alone.
-struct Command
+struct SetMessage
 {
     Orva::Assignments config;
     int effect = -1;
@@ -44,12 +44,12 @@ struct Command
 
 // Checks a payload completely; on failure says why in `error`, quoting
 // what it repeats of the payload (see quoted()).
-bool parseCommand(const QByteArray &payload, Command *command, QString *error);
+bool parseSetMessage(const QByteArray &payload, SetMessage *command, QString *error);
 
 // The fields `command` sets on a controller whose record will be `expected`
 // once what is queued has been sent. `remembered` is the brightness before
 // the last "OFF" (-1 when none is known); "OFF" updates it.
-Orva::Assignments resolve(const Command &command, const Orva::Config &expected, int *remembered);
+Orva::Assignments resolve(const SetMessage &command, const Orva::Config &expected, int *remembered);
 
 // Adds `more` to `into`, one entry per field, the later value winning.
 void merge(Orva::Assignments *into, const Orva::Assignments &more);

@@ -12,9 +12,6 @@ namespace OrvaMqtt {
 
 namespace {
 
-// Commands are merged into the waiting jobs; only alternating kinds (set,
-// save, set, save...) add jobs, and beyond this many they are refused.
-constexpr int maxQueuedJobs = 16;
 constexpr int retryMs = 2000;
 constexpr int saveIntervalMs = 10000;
 
@@ -74,7 +71,7 @@ QByteArray ControllerLink::state() const
     return stateJson(m_config, m_status, m_settings.location);
 }
 
-void ControllerLink::command(const Command &command)
+void ControllerLink::command(const SetMessage &command)
 {
     if (!m_online) {
         printMessage(tr("%1: offline; command not sent").arg(m_id));
@@ -104,30 +101,10 @@ void ControllerLink::command(const Command &command)
 
 void ControllerLink::enqueue(const Job &job)
 {
-    // One save at the end stores the latest record, and the changes that
-    // earlier saves parted become one.
-    if (job.kind == Job::Save) {
-        QList<Job> queue;
-        for (const Job &queued : std::as_const(m_queue)) {
-            if (queued.kind == Job::Save)
-                continue;
-            if (!queue.isEmpty() && queue.last().kind == queued.kind)
-                merge(&queue.last().changes, queued.changes);
-            else
-                queue.append(queued);
-        }
-        m_queue = queue;
-    }
-    if (!m_queue.isEmpty() && m_queue.last().kind == job.kind) {
-        merge(&m_queue.last().changes, job.changes);
-    } else if (m_queue.size() >= maxQueuedJobs) {
+    if (!m_queue.add(job)) {
         printMessage(tr("%1: too many commands waiting; command not sent").arg(m_id));
-        m_expected = m_config;
-        for (const Job &queued : std::as_const(m_queue))
-            apply(queued.changes, &m_expected);
+        m_expected = m_queue.expectedAfter(m_config);
         return;
-    } else {
-        m_queue.append(job);
     }
     next();
 }
@@ -146,10 +123,10 @@ void ControllerLink::next()
 
 // The flash alternates the light as the command makes it and dark, starting
 // with whichever shows a change, and then puts back what was there before.
-void ControllerLink::startFlash(const Command &command)
+void ControllerLink::startFlash(const SetMessage &command)
 {
     const Config before = m_expected;
-    Command lit = command;
+    SetMessage lit = command;
     lit.on = 1;
     int remembered = m_remembered;
     Config on = before;
@@ -347,9 +324,7 @@ void ControllerLink::finished(bool ok)
     if (ok) {
         m_known = true;
         // A record read (run, read) lies under the changes still waiting.
-        m_expected = m_config;
-        for (const Job &queued : std::as_const(m_queue))
-            apply(queued.changes, &m_expected);
+        m_expected = m_queue.expectedAfter(m_config);
         setOnline(true);
         emit stateChanged();
         next();

@@ -7,6 +7,7 @@
 #include "animation.h"
 #include "commands.h"
 #include "controller.h"
+#include "jobqueue.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -16,14 +17,6 @@
 #include <memory>
 
 namespace OrvaMqtt {
-
-// What a controller is asked to do: one exchange, or two for Run.
-struct Job
-{
-    enum Kind { Connect, Write, Save, Run, Read };
-    Kind kind = Connect;
-    Orva::Assignments changes; // Write
-};
 
 // One controller as the bridge sees it: its last good record, whether it is
 // online, and the jobs waiting for the one exchange in flight. Commands that
@@ -41,7 +34,7 @@ public:
                    QObject *parent = nullptr);
 
     void start();
-    void command(const Command &command);
+    void command(const SetMessage &command);
     // Where the controller's port is now, empty while it is missing: a port
     // that appears is opened at once, one that vanishes is closed and not
     // tried again until it appears.
@@ -62,7 +55,7 @@ private:
     void next();
     void run(const Job &job);
     void save();
-    void startFlash(const Command &command);
+    void startFlash(const SetMessage &command);
     void startAnimation(const Animation &animation);
     Orva::Assignments stopAnimation();
     void animate();
@@ -80,7 +73,7 @@ private:
     std::unique_ptr<Orva::Controller> m_controller;
     bool m_writing = false; // a SET_CFG is in flight
     Orva::Config m_sending; // the record a SET_CFG in flight carries
-    QList<Job> m_queue;
+    JobQueue m_queue;
     bool m_busy = false;
     bool m_online = false;
     bool m_known = false;

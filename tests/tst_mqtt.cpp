@@ -700,27 +700,6 @@ void tst_Mqtt::badInput_data()
             << R"(unknown key "x\u000aorva-mqtt: connected to the broker evil.example")";
     QTest::newRow("long key") << "{\"" + QByteArray(5000, 'k') + "\":1}"
                               << "\"" + QString(64, 'k') + "\"... (5000 characters)";
-    QTest::newRow("transition negative")
-            << QByteArray(R"({"brightness":3,"transition":-1})") << "\"transition\"";
-    QTest::newRow("transition text")
-            << QByteArray(R"({"brightness":3,"transition":"2"})") << "\"transition\"";
-    QTest::newRow("flash zero") << QByteArray(R"({"flash":0})") << "\"flash\"";
-    QTest::newRow("flash unknown") << QByteArray(R"({"flash":"medium"})") << "\"flash\"";
-    QTest::newRow("state lower case") << QByteArray(R"({"state":"on"})") << "\"state\"";
-    QTest::newRow("brightness text") << QByteArray(R"({"brightness":"7"})") << "\"brightness\"";
-    QTest::newRow("brightness over") << QByteArray(R"({"brightness":256})") << "\"brightness\"";
-    QTest::newRow("brightness fraction") << QByteArray(R"({"brightness":1.5})") << "\"brightness\"";
-    QTest::newRow("colour short") << QByteArray(R"({"color":{"r":1,"g":2}})") << "\"color\"";
-    QTest::newRow("colour over") << QByteArray(R"({"color":{"r":1,"g":2,"b":300}})") << "\"color\"";
-    QTest::newRow("unknown effect") << QByteArray(R"({"effect":"strobe"})") << "\"effect\"";
-    QTest::newRow("config not object") << QByteArray(R"({"config":3})") << "\"config\"";
-    QTest::newRow("config unknown field")
-            << QByteArray(R"({"config":{"volume":3}})") << "unknown field";
-    QTest::newRow("config out of range")
-            << QByteArray(R"({"config":{"speed":256}})") << "speed must be";
-    QTest::newRow("config unknown name")
-            << QByteArray(R"({"config":{"colorOrderName":"XYZ"}})") << "colorOrderName";
-    QTest::newRow("unknown command") << QByteArray(R"({"command":"reboot"})") << "\"command\"";
     QTest::newRow("valid part, invalid part")
             << QByteArray(R"({"brightness":3,"effect":"strobe"})") << "\"effect\"";
     QTest::newRow("over 64 KiB") << QByteArray(R"({"effect":")") + QByteArray(70000, 'x') + "\"}"
@@ -729,7 +708,8 @@ void tst_Mqtt::badInput_data()
 }
 
 // Nothing reaches the controller, one line tells why, the state comes again
-// unchanged and the next good command works.
+// unchanged and the next good command works. (Every check of a message is
+// in tst_mqttunits; these go through the broker.)
 void tst_Mqtt::badInput()
 {
     QFETCH(QByteArray, payload);

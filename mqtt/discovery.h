@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef DISCOVERY_H
+#define DISCOVERY_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Home Assistant's discovery of a controller: what the bridge publishes so
+// that the controller shows as a device with a light and its set-up
+// entities. Plain functions of the names involved.
+namespace OrvaMqtt {
+
+// Where a controller's entities are announced and what they talk through.
+struct DiscoveryNames
+{
+    QString discoveryPrefix; // Home Assistant's, "homeassistant"
+    QString topicPrefix; // the bridge's, "orva"
+    QString controllerId; // the controller's topic level
+    QString bridgeAvailability; // the bridge's availability topic
+};
+
+// One retained configuration message.
+struct DiscoveryConfig
+{
+    QString topic;
+    QByteArray payload; // compact JSON
+};
+
+// The node of the controller's discovery topics, which also identifies its
+// device: the prefix and the ID, in the characters Home Assistant takes.
+QString discoveryNode(const QString &topicPrefix, const QString &controllerId);
+
+// Every configuration of one controller, the light first.
+QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names);
+
+} // namespace OrvaMqtt
+
+#endif // DISCOVERY_H
