@@ -28,7 +28,7 @@ void printLine(const QString &line)
 } // namespace
 
 // Adding a command is one row here and one function below.
-const Cli::Command Cli::s_commands[] = {
+const Cli::Subcommand Cli::s_commands[] = {
     { "ports", "", QT_TR_NOOP("list the serial ports"), &Cli::listPorts },
     { "get", "", QT_TR_NOOP("print the configuration"), &Cli::get },
     { "set", QT_TR_NOOP("field=value..."),
@@ -68,7 +68,7 @@ QString Cli::description() const
 {
     QString text = tr("Reads and changes the configuration of ORVA LED controllers.") + "\n\n"
             + tr("Commands:") + '\n';
-    for (const Command &command : s_commands) {
+    for (const Subcommand &command : s_commands) {
         const QString usage = QLatin1String(command.name) + QLatin1Char(' ')
                 + (*command.synopsis ? tr(command.synopsis) : QString());
         const QString help = tr(command.help)
@@ -161,7 +161,7 @@ int Cli::run(const QStringList &arguments)
     if (positional.isEmpty())
         return usageError(tr("no command given; see orva-cli --help"));
     m_command = positional.first();
-    for (const Command &command : s_commands) {
+    for (const Subcommand &command : s_commands) {
         if (m_command == QLatin1String(command.name))
             return (this->*command.handler)(positional.mid(1));
     }

@@ -45,14 +45,14 @@ private:
     int run(const QStringList &arguments);
 
     using Handler = int (Cli::*)(const QStringList &arguments);
-    struct Command
+    struct Subcommand
     {
         const char *name;
         const char *synopsis; // the command's arguments, for the help
         const char *help; // one line, translated
         Handler handler;
     };
-    static const Command s_commands[];
+    static const Subcommand s_commands[];
 
     int listPorts(const QStringList &arguments);
     int get(const QStringList &arguments);

@@ -12,7 +12,7 @@
 // tests and the benchmarks all speak it through the same few functions.
 namespace Orva {
 
-enum Command : quint8 {
+enum CommandCode : quint8 {
     SET_CFG = 0xC0, // frame carries a configuration record
     GET_CFG = 0xC1, // reply carries a status byte and a configuration record
     SET_EPM = 0xC2, // store the live configuration
