@@ -3,6 +3,7 @@
 
 #include "mqttclient.h"
 
+#include "commands.h"
 #include "messages.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,12 +25,26 @@ namespace {
 constexpr int keepAliveSeconds = 60;
 constexpr int maxRetryDelay = 30;
 constexpr int finishTimeoutMs = 2000;
+// The largest packet the broker may send us: a command of the largest size
+// the bridge takes, with room for its topic and the headers. The broker
+// drops what is larger instead of handing it over, so a huge publish never
+// reaches our memory.
+constexpr int maxPacketSize = maxPayloadSize + 6 * 1024;
 
 QString errorText(int rc)
 {
     if (rc == MOSQ_ERR_ERRNO)
         return QString::fromLocal8Bit(strerror(errno));
     return QString::fromUtf8(mosquitto_strerror(rc));
+}
+
+// The disconnect callback gives either the library's error code or, when
+// the broker sent a DISCONNECT, an MQTT 5 reason code; those start at 0x80.
+QString disconnectText(int rc)
+{
+    if (rc >= MQTT_RC_UNSPECIFIED)
+        return QString::fromUtf8(mosquitto_reason_string(rc));
+    return errorText(rc);
 }
 
 } // namespace
@@ -64,9 +80,10 @@ bool MqttClient::setUp(QString *error)
         *error = tr("cannot make an MQTT client: %1").arg(errorText(MOSQ_ERR_ERRNO));
         return false;
     }
-    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
-    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(m_mosq, &MqttClient::onConnect);
+    mosquitto_disconnect_v5_callback_set(m_mosq, &MqttClient::onDisconnect);
+    mosquitto_message_v5_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, [](mosquitto *, void *self, int) {
         --static_cast<MqttClient *>(self)->m_unacknowledged;
     });
@@ -105,8 +122,12 @@ void MqttClient::start()
 // socket and ends in onConnect.
 void MqttClient::attempt()
 {
-    const int rc = mosquitto_connect(m_mosq, m_settings.host.toUtf8().constData(), m_settings.port,
-                                     keepAliveSeconds);
+    mosquitto_property *properties = nullptr;
+    mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maxPacketSize);
+    const int rc
+            = mosquitto_connect_bind_v5(m_mosq, m_settings.host.toUtf8().constData(),
+                                        m_settings.port, keepAliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS) {
         lost(errorText(rc));
         return;
@@ -115,7 +136,8 @@ void MqttClient::attempt()
     updateWriteNotifier();
 }
 
-// Reported once per change of state; the retries in between are silent.
+// Reported once per change of state: the retries that fail the same way
+// are silent.
 void MqttClient::lost(const QString &reason)
 {
     unwatchSocket();
@@ -124,14 +146,15 @@ void MqttClient::lost(const QString &reason)
     m_unacknowledged = 0;
     if (m_finished)
         return;
+    const QString failure = reason;
     if (wasConnected) {
-        printMessage(tr("lost the broker %1: %2; reconnecting").arg(address(), reason));
+        printMessage(tr("lost the broker %1: %2; reconnecting").arg(address(), failure));
         m_retryDelay = 1;
-        m_reportedUnreachable = true;
-    } else if (!m_reportedUnreachable) {
-        printMessage(tr("cannot reach the broker %1: %2; retrying").arg(address(), reason));
-        m_reportedUnreachable = true;
+        emit disconnected();
+    } else if (failure != m_reported) {
+        printMessage(tr("cannot reach the broker %1: %2; retrying").arg(address(), failure));
     }
+    m_reported = failure;
     m_retryTimer.start(m_retryDelay * 1000);
     m_retryDelay = qMin(m_retryDelay * 2, maxRetryDelay);
 }
@@ -192,37 +215,56 @@ void MqttClient::check(int rc)
         lost(errorText(rc));
 }
 
-void MqttClient::onConnect(mosquitto *, void *self, int rc)
+void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto_property *)
 {
     auto *client = static_cast<MqttClient *>(self);
-    if (rc == 4 || rc == 5) { // bad user name or password, not authorised
+    // Trying again would only be refused again.
+    if (rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED) {
         client->m_finished = true;
-        emit client->refused(QString::fromUtf8(mosquitto_connack_string(rc)));
+        emit client->refused(QString::fromUtf8(mosquitto_reason_string(rc)));
         return;
     }
     if (rc != 0) {
         mosquitto_disconnect(client->m_mosq);
-        client->lost(QString::fromUtf8(mosquitto_connack_string(rc)));
+        client->lost(QString::fromUtf8(mosquitto_reason_string(rc)));
         return;
     }
-    client->m_connected = true;
-    client->m_unacknowledged = 0;
-    client->m_retryDelay = 1;
-    client->m_reportedUnreachable = false;
-    printMessage(tr("connected to the broker %1").arg(client->address()));
-    emit client->connected();
+    client->becomeConnected();
 }
 
-void MqttClient::onDisconnect(mosquitto *, void *self, int rc)
+void MqttClient::becomeConnected()
+{
+    m_connected = true;
+    m_unacknowledged = 0;
+    m_retryDelay = 1;
+    m_reported.clear();
+    printMessage(tr("connected to the broker %1").arg(address()));
+    emit connected();
+}
+
+void MqttClient::onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *)
 {
     auto *client = static_cast<MqttClient *>(self);
     if (rc != 0)
-        client->lost(errorText(rc));
+        client->lost(disconnectText(rc));
 }
 
-void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+// A broker that ignores our maximum packet size still costs no more than
+// the packet: a payload larger than the packets we take is dropped before
+// it is copied. Smaller ones go to the checks of a command, which tell what
+// is too large and publish the state again.
+void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message,
+                           const mosquitto_property *)
 {
     auto *client = static_cast<MqttClient *>(self);
+    if (message->payloadlen > maxPacketSize) {
+        printMessage(QStringLiteral("%1: %2").arg(
+                QString::fromUtf8(message->topic),
+                Texts::tr("payload of %1 bytes is over the limit of %2")
+                        .arg(message->payloadlen)
+                        .arg(maxPayloadSize)));
+        return;
+    }
     emit client->message(
             QString::fromUtf8(message->topic),
             QByteArray(static_cast<const char *>(message->payload), message->payloadlen),

@@ -12,6 +12,8 @@
 class QSocketNotifier;
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
+typedef struct mqtt5__property mosquitto_property;
 
 namespace OrvaMqtt {
 
@@ -30,7 +32,8 @@ struct BrokerSettings
 // A libmosquitto client driven by the Qt event loop: its socket in socket
 // notifiers (the write side only while the library has something to send)
 // and its keep-alive on one timer. An unreachable broker is tried again
-// after 1 s, doubling to 30 s.
+// after 1 s, doubling to 30 s. It speaks MQTT 5, so that it can tell the
+// broker the largest packet it takes.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -50,17 +53,21 @@ public:
 
 signals:
     void connected();
+    // The connection that was up is gone; attempts to reconnect follow.
+    void disconnected();
     void refused(const QString &reason);
     // `retained`: kept by the broker from before we subscribed.
     void message(const QString &topic, const QByteArray &payload, bool retained);
 
 private:
-    static void onConnect(mosquitto *, void *self, int rc);
-    static void onDisconnect(mosquitto *, void *self, int rc);
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+    static void onConnect(mosquitto *, void *self, int rc, int flags, const mosquitto_property *);
+    static void onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
+                          const mosquitto_property *properties);
 
     void attempt();
     void lost(const QString &reason);
+    void becomeConnected();
     void watchSocket();
     static void acknowledgeNow(int fd);
     void unwatchSocket();
@@ -78,7 +85,7 @@ private:
     int m_retryDelay = 1;
     int m_unacknowledged = 0; // QoS 1 messages the broker has not acknowledged
     bool m_connected = false;
-    bool m_reportedUnreachable = false;
+    QString m_reported; // the failure last printed; empty while connected
     bool m_finished = false;
 };
 
