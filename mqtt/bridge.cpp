@@ -38,6 +38,7 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::connected, this, &Bridge::connected);
     connect(&m_client, &MqttClient::refused, this, &Bridge::refused);
     connect(&m_client, &MqttClient::message, this, &Bridge::received);
+    connect(&m_client, &MqttClient::takenOver, this, &Bridge::takenOver);
     for (const ControllerEntry &entry : std::as_const(m_options.controllers)) {
         auto *link = new ControllerLink(entry.id, entry.settings, this);
         connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });

@@ -31,6 +31,7 @@ public:
 
 signals:
     void refused(const QString &reason);
+    void takenOver();
 
 private:
     QString topic(const QString &id, const char *leaf) const;

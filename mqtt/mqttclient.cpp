@@ -7,6 +7,7 @@
 #include "messages.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -30,6 +31,8 @@ constexpr int finishTimeoutMs = 2000;
 // drops what is larger instead of handing it over, so a huge publish never
 // reaches our memory.
 constexpr int maxPacketSize = maxPayloadSize + 6 * 1024;
+// The user property that names the process behind an availability message.
+constexpr char instanceProperty[] = "orva-mqtt-instance";
 
 QString errorText(int rc)
 {
@@ -84,11 +87,18 @@ bool MqttClient::setUp(QString *error)
     mosquitto_connect_v5_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_v5_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_v5_callback_set(m_mosq, &MqttClient::onMessage);
+    mosquitto_unsubscribe_callback_set(m_mosq, &MqttClient::onUnsubscribe);
     mosquitto_publish_callback_set(m_mosq, [](mosquitto *, void *self, int) {
         --static_cast<MqttClient *>(self)->m_unacknowledged;
     });
-    int rc = mosquitto_will_set(m_mosq, m_settings.willTopic.toUtf8().constData(), 7, "offline", 1,
-                                true);
+    m_instance = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    mosquitto_property *willProperties = nullptr;
+    mosquitto_property_add_string_pair(&willProperties, MQTT_PROP_USER_PROPERTY, instanceProperty,
+                                       m_instance.constData());
+    int rc = mosquitto_will_set_v5(m_mosq, m_settings.willTopic.toUtf8().constData(), 7, "offline",
+                                   1, true, willProperties);
+    if (rc != MOSQ_ERR_SUCCESS)
+        mosquitto_property_free_all(&willProperties);
     if (rc == MOSQ_ERR_SUCCESS && !m_settings.username.isEmpty()) {
         rc = mosquitto_username_pw_set(
                 m_mosq, m_settings.username.toUtf8().constData(),
@@ -144,6 +154,7 @@ void MqttClient::lost(const QString &reason)
     const bool wasConnected = m_connected;
     m_connected = false;
     m_unacknowledged = 0;
+    m_checkMid = -1;
     if (m_finished)
         return;
     const QString failure = reason;
@@ -229,12 +240,16 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto
         client->lost(QString::fromUtf8(mosquitto_reason_string(rc)));
         return;
     }
-    client->becomeConnected();
+    if (client->m_wasConnected)
+        client->checkSession();
+    else
+        client->becomeConnected();
 }
 
 void MqttClient::becomeConnected()
 {
     m_connected = true;
+    m_wasConnected = true;
     m_unacknowledged = 0;
     m_retryDelay = 1;
     m_reported.clear();
@@ -242,9 +257,58 @@ void MqttClient::becomeConnected()
     emit connected();
 }
 
+// A broker that does not send "session taken over" (mosquitto 2.0.11 just
+// closes the connection) leaves one sign of another client with our id:
+// while we were away, the availability on our will topic was published by
+// another process, as its "online" or as its will when we took the session
+// back just now. The retained message comes right after the SUBSCRIBE's
+// acknowledgement, and before that of the UNSUBSCRIBE that follows it.
+// Only a reconnection is checked: the first connection may well find what
+// an earlier run of the bridge left.
+void MqttClient::checkSession()
+{
+    m_otherInstance = false;
+    const QByteArray topic = m_settings.willTopic.toUtf8();
+    check(mosquitto_subscribe(m_mosq, nullptr, topic.constData(), 0));
+    check(mosquitto_unsubscribe(m_mosq, &m_checkMid, topic.constData()));
+}
+
+// Runs outside the library's callbacks, so that the DISCONNECT goes out at
+// once: a clean one, which leaves the other client's availability alone.
+void MqttClient::endSessionCheck()
+{
+    if (m_checkMid < 0)
+        return; // the connection was lost meanwhile
+    m_checkMid = -1;
+    if (!m_otherInstance) {
+        becomeConnected();
+        return;
+    }
+    m_finished = true;
+    mosquitto_disconnect(m_mosq);
+    unwatchSocket();
+    emit takenOver();
+}
+
+void MqttClient::onUnsubscribe(mosquitto *, void *self, int mid)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    if (mid == client->m_checkMid)
+        QMetaObject::invokeMethod(client, &MqttClient::endSessionCheck, Qt::QueuedConnection);
+}
+
+// Two clients with one id take the session from each other as fast as they
+// reconnect; the one that was there first gives way for good.
 void MqttClient::onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *)
 {
     auto *client = static_cast<MqttClient *>(self);
+    if (rc == MQTT_RC_SESSION_TAKEN_OVER && !client->m_finished) {
+        client->m_finished = true;
+        client->unwatchSocket();
+        client->m_connected = false;
+        emit client->takenOver();
+        return;
+    }
     if (rc != 0)
         client->lost(disconnectText(rc));
 }
@@ -254,9 +318,13 @@ void MqttClient::onDisconnect(mosquitto *, void *self, int rc, const mosquitto_p
 // it is copied. Smaller ones go to the checks of a command, which tell what
 // is too large and publish the state again.
 void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message,
-                           const mosquitto_property *)
+                           const mosquitto_property *properties)
 {
     auto *client = static_cast<MqttClient *>(self);
+    if (client->m_checkMid >= 0) {
+        client->sessionCheckMessage(message, properties);
+        return;
+    }
     if (message->payloadlen > maxPacketSize) {
         printMessage(QStringLiteral("%1: %2").arg(
                 QString::fromUtf8(message->topic),
@@ -271,12 +339,32 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
             message->retain);
 }
 
+void MqttClient::sessionCheckMessage(const mosquitto_message *message,
+                                     const mosquitto_property *properties)
+{
+    if (m_settings.willTopic != QLatin1String(message->topic))
+        return;
+    char *name = nullptr;
+    char *value = nullptr;
+    if (mosquitto_property_read_string_pair(properties, MQTT_PROP_USER_PROPERTY, &name, &value,
+                                            false)
+        && qstrcmp(name, instanceProperty) == 0 && m_instance != value)
+        m_otherInstance = true;
+    free(name);
+    free(value);
+}
+
 void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
 {
     if (!m_connected)
         return;
-    const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
-                                     payload.constData(), 1, retain);
+    mosquitto_property *properties = nullptr;
+    if (topic == m_settings.willTopic)
+        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
+                                           m_instance.constData());
+    const int rc = mosquitto_publish_v5(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
+                                        payload.constData(), 1, retain, properties);
+    mosquitto_property_free_all(&properties);
     if (rc == MOSQ_ERR_SUCCESS)
         ++m_unacknowledged;
     check(rc);

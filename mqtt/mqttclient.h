@@ -33,7 +33,7 @@ struct BrokerSettings
 // notifiers (the write side only while the library has something to send)
 // and its keep-alive on one timer. An unreachable broker is tried again
 // after 1 s, doubling to 30 s. It speaks MQTT 5, so that it can tell the
-// broker the largest packet it takes.
+// broker the largest packet it takes and hear why the broker ends a session.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -56,6 +56,9 @@ signals:
     // The connection that was up is gone; attempts to reconnect follow.
     void disconnected();
     void refused(const QString &reason);
+    // Another client connected with our client id and took the session;
+    // the client stays disconnected.
+    void takenOver();
     // `retained`: kept by the broker from before we subscribed.
     void message(const QString &topic, const QByteArray &payload, bool retained);
 
@@ -64,9 +67,14 @@ private:
     static void onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *);
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
                           const mosquitto_property *properties);
+    static void onUnsubscribe(mosquitto *, void *self, int mid);
 
     void attempt();
     void lost(const QString &reason);
+    void checkSession();
+    void sessionCheckMessage(const mosquitto_message *message,
+                             const mosquitto_property *properties);
+    void endSessionCheck();
     void becomeConnected();
     void watchSocket();
     static void acknowledgeNow(int fd);
@@ -85,6 +93,10 @@ private:
     int m_retryDelay = 1;
     int m_unacknowledged = 0; // QoS 1 messages the broker has not acknowledged
     bool m_connected = false;
+    bool m_wasConnected = false; // since the start of the program
+    QByteArray m_instance; // marks what this process publishes on the will topic
+    int m_checkMid = -1; // the session check's UNSUBSCRIBE; -1: no check running
+    bool m_otherInstance = false; // the check saw another process's availability
     QString m_reported; // the failure last printed; empty while connected
     bool m_finished = false;
 };

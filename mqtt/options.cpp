@@ -102,7 +102,7 @@ int parseOptions(const QStringList &arguments, Options *options)
     parser.setApplicationDescription(Texts::tr(
             "Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
             " discovery.\n\nExit status: 0 after SIGTERM or SIGINT, 2 usage or value error,"
-            " 4 the broker refused the credentials."));
+            " 4 the broker refused the credentials, 5 another client took the session."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   Texts::tr("Displays help on commandline options."));
     const QCommandLineOption version(QStringLiteral("version"),
