@@ -31,6 +31,8 @@ constexpr int finishTimeoutMs = 2000;
 // drops what is larger instead of handing it over, so a huge publish never
 // reaches our memory.
 constexpr int maxPacketSize = maxPayloadSize + 6 * 1024;
+// What the library logs about one failed attempt: a line or two of OpenSSL.
+constexpr int maxCauses = 4;
 // The user property that names the process behind an availability message.
 constexpr char instanceProperty[] = "orva-mqtt-instance";
 
@@ -88,6 +90,7 @@ bool MqttClient::setUp(QString *error)
     mosquitto_disconnect_v5_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_v5_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_unsubscribe_callback_set(m_mosq, &MqttClient::onUnsubscribe);
+    mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
     mosquitto_publish_callback_set(m_mosq, [](mosquitto *, void *self, int) {
         --static_cast<MqttClient *>(self)->m_unacknowledged;
     });
@@ -132,6 +135,7 @@ void MqttClient::start()
 // socket and ends in onConnect.
 void MqttClient::attempt()
 {
+    m_causes.clear();
     mosquitto_property *properties = nullptr;
     mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maxPacketSize);
     const int rc
@@ -147,7 +151,8 @@ void MqttClient::attempt()
 }
 
 // Reported once per change of state: the retries that fail the same way
-// are silent.
+// are silent. The library's own words on the failure (OpenSSL's reason for
+// a TLS error) go with the reason.
 void MqttClient::lost(const QString &reason)
 {
     unwatchSocket();
@@ -157,7 +162,13 @@ void MqttClient::lost(const QString &reason)
     m_checkMid = -1;
     if (m_finished)
         return;
-    const QString failure = reason;
+    QString failure = reason;
+    if (!m_causes.isEmpty()) {
+        if (failure.endsWith(QLatin1Char('.')))
+            failure.chop(1);
+        failure += QStringLiteral(" (%1)").arg(m_causes.join(QStringLiteral("; ")));
+    }
+    m_causes.clear();
     if (wasConnected) {
         printMessage(tr("lost the broker %1: %2; reconnecting").arg(address(), failure));
         m_retryDelay = 1;
@@ -253,6 +264,7 @@ void MqttClient::becomeConnected()
     m_unacknowledged = 0;
     m_retryDelay = 1;
     m_reported.clear();
+    m_causes.clear();
     printMessage(tr("connected to the broker %1").arg(address()));
     emit connected();
 }
@@ -352,6 +364,23 @@ void MqttClient::sessionCheckMessage(const mosquitto_message *message,
         m_otherInstance = true;
     free(name);
     free(value);
+}
+
+// The library's errors and warnings say what its return codes do not: why a
+// TLS handshake failed, for one. They are kept for the failure they explain
+// and printed with it, once; its other levels are noise.
+void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    if (!(level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) || client->m_causes.size() >= maxCauses)
+        return;
+    QString cause = QString::fromUtf8(text).trimmed();
+    if (cause.startsWith(QLatin1String("Error: ")))
+        cause.remove(0, 7);
+    if (cause.endsWith(QLatin1Char('.')))
+        cause.chop(1);
+    if (!client->m_causes.contains(cause))
+        client->m_causes.append(cause);
 }
 
 void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)

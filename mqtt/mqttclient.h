@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QSocketNotifier;
@@ -68,6 +69,7 @@ private:
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
                           const mosquitto_property *properties);
     static void onUnsubscribe(mosquitto *, void *self, int mid);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
 
     void attempt();
     void lost(const QString &reason);
@@ -98,6 +100,7 @@ private:
     int m_checkMid = -1; // the session check's UNSUBSCRIBE; -1: no check running
     bool m_otherInstance = false; // the check saw another process's availability
     QString m_reported; // the failure last printed; empty while connected
+    QStringList m_causes; // what the library logged since the attempt began
     bool m_finished = false;
 };
 
