@@ -107,18 +107,28 @@ bool MqttClient::setUp(QString *error)
                 m_mosq, m_settings.username.toUtf8().constData(),
                 m_settings.password.isNull() ? nullptr : m_settings.password.constData());
     }
-    if (rc == MOSQ_ERR_SUCCESS && m_settings.tls) {
-        if (m_settings.caFile.isEmpty())
-            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        else
-            rc = mosquitto_tls_set(m_mosq, m_settings.caFile.toLocal8Bit().constData(), nullptr,
-                                   nullptr, nullptr, nullptr);
-    }
+    if (rc == MOSQ_ERR_SUCCESS && m_settings.tls)
+        rc = setUpTls();
     if (rc != MOSQ_ERR_SUCCESS) {
         *error = tr("cannot set up the MQTT client: %1").arg(errorText(rc));
         return false;
     }
     return true;
+}
+
+int MqttClient::setUpTls()
+{
+    const QByteArray ca = m_settings.caFile.toLocal8Bit();
+    const QByteArray cert = m_settings.certFile.toLocal8Bit();
+    const QByteArray key = m_settings.keyFile.toLocal8Bit();
+    if (ca.isEmpty()) {
+        const int rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        if (rc != MOSQ_ERR_SUCCESS || cert.isEmpty())
+            return rc;
+    }
+    return mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(), nullptr,
+                             cert.isEmpty() ? nullptr : cert.constData(),
+                             key.isEmpty() ? nullptr : key.constData(), nullptr);
 }
 
 QString MqttClient::address() const

@@ -24,6 +24,8 @@ struct BrokerSettings
     int port = 1883;
     bool tls = false;
     QString caFile; // empty: the system's certificates
+    QString certFile; // the client's own certificate and key, both or neither
+    QString keyFile;
     QString username;
     QByteArray password;
     QString clientId;
@@ -71,6 +73,7 @@ private:
     static void onUnsubscribe(mosquitto *, void *self, int mid);
     static void onLog(mosquitto *, void *self, int level, const char *text);
 
+    int setUpTls();
     void attempt();
     void lost(const QString &reason);
     void checkSession();

@@ -133,6 +133,12 @@ int parseOptions(const QStringList &arguments, Options *options)
                                       Texts::tr("MQTT client id (default orva-mqtt-<hostname>)."),
                                       Texts::tr("id"),
                                       QStringLiteral("orva-mqtt-") + QSysInfo::machineHostName());
+    const QCommandLineOption certFile(
+            QStringLiteral("cert-file"),
+            Texts::tr("Client certificate for mqtts://, with --key-file."), Texts::tr("file"));
+    const QCommandLineOption keyFile(QStringLiteral("key-file"),
+                                     Texts::tr("Private key of the client certificate."),
+                                     Texts::tr("file"));
     const QCommandLineOption topicPrefix(QStringLiteral("topic-prefix"),
                                          Texts::tr("First topic levels (default orva)."),
                                          Texts::tr("prefix"), QStringLiteral("orva"));
@@ -146,7 +152,8 @@ int parseOptions(const QStringList &arguments, Options *options)
                                      Texts::tr("Print every frame and reply on standard"
                                                " error."));
     parser.addOptions({ help, version, broker, port, allPorts, rate, username, passwordFile, caFile,
-                        clientId, topicPrefix, discoveryPrefix, noDiscovery, verbose });
+                        certFile, keyFile, clientId, topicPrefix, discoveryPrefix, noDiscovery,
+                        verbose });
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -183,6 +190,20 @@ int parseOptions(const QStringList &arguments, Options *options)
         if (!QFileInfo(parser.value(caFile)).isReadable())
             return usageError(Texts::tr("cannot read the CA file %1").arg(parser.value(caFile)));
         settings.caFile = parser.value(caFile);
+    }
+    if (parser.isSet(certFile) || parser.isSet(keyFile)) {
+        if (parser.isSet(certFile) != parser.isSet(keyFile))
+            return usageError(Texts::tr("--cert-file and --key-file go together"));
+        if (!settings.tls)
+            return usageError(Texts::tr("--cert-file and --key-file go with mqtts:// only"));
+        for (const QCommandLineOption *option : { &certFile, &keyFile }) {
+            if (!QFileInfo(parser.value(*option)).isReadable())
+                return usageError(
+                        Texts::tr("cannot read --%1 %2")
+                                .arg(option->names().constFirst(), parser.value(*option)));
+        }
+        settings.certFile = parser.value(certFile);
+        settings.keyFile = parser.value(keyFile);
     }
     settings.clientId = parser.value(clientId);
     options->topicPrefix = parser.value(topicPrefix);
