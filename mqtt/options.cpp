@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <systemd/sd-id128.h>
 
 using namespace Orva;
 
@@ -82,6 +83,22 @@ bool readPassword(const QString &fileName, QByteArray *password)
     return true;
 }
 
+// Unique per machine, so that two bridges on hosts of the same name (every
+// fresh Raspberry Pi is "raspberrypi") do not take each other's session.
+// It is derived from the machine id with an application id of our own, so
+// the machine id itself is never published.
+QString defaultClientId()
+{
+    constexpr sd_id128_t application
+            = SD_ID128_MAKE(05, 4e, 52, 7b, a8, 89, 41, c4, 85, 5e, 4b, 4f, be, a4, de, 59);
+    sd_id128_t id;
+    if (sd_id128_get_machine_app_specific(application, &id) == 0)
+        return QStringLiteral("orva-mqtt-")
+                + QString::fromLatin1(
+                        QByteArray(reinterpret_cast<const char *>(id.bytes), 6).toHex());
+    return QStringLiteral("orva-mqtt-") + sanitized(QSysInfo::machineHostName());
+}
+
 } // namespace
 
 QString controllerId(const QString &port)
@@ -129,10 +146,12 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption caFile(
             QStringLiteral("ca-file"),
             Texts::tr("CA certificates for mqtts:// (default: the system's)."), Texts::tr("file"));
+    const QString defaultId = defaultClientId();
     const QCommandLineOption clientId(QStringLiteral("client-id"),
-                                      Texts::tr("MQTT client id (default orva-mqtt-<hostname>)."),
-                                      Texts::tr("id"),
-                                      QStringLiteral("orva-mqtt-") + QSysInfo::machineHostName());
+                                      Texts::tr("MQTT client id (default %1, from the machine"
+                                                " id).")
+                                              .arg(defaultId),
+                                      Texts::tr("id"), defaultId);
     const QCommandLineOption certFile(
             QStringLiteral("cert-file"),
             Texts::tr("Client certificate for mqtts://, with --key-file."), Texts::tr("file"));
