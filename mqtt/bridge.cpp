@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Orva;
 
 namespace OrvaMqtt {
@@ -39,11 +41,14 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::refused, this, &Bridge::refused);
     connect(&m_client, &MqttClient::message, this, &Bridge::received);
     connect(&m_client, &MqttClient::takenOver, this, &Bridge::takenOver);
+    connect(&m_client, &MqttClient::connected, this, &Bridge::brokerChanged);
+    connect(&m_client, &MqttClient::disconnected, this, &Bridge::brokerChanged);
     for (const ControllerEntry &entry : std::as_const(m_options.controllers)) {
         auto *link = new ControllerLink(entry.id, entry.settings, this);
         connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });
         connect(link, &ControllerLink::availabilityChanged, this,
                 [this, link] { publishAvailability(link); });
+        connect(link, &ControllerLink::availabilityChanged, this, &Bridge::controllersChanged);
         m_links.append(link);
     }
 }
@@ -66,6 +71,17 @@ void Bridge::stop()
     m_client.finish();
     qDeleteAll(m_links);
     m_links.clear();
+}
+
+int Bridge::onlineControllers() const
+{
+    return int(std::count_if(m_links.begin(), m_links.end(),
+                             [](const ControllerLink *link) { return link->isOnline(); }));
+}
+
+QString Bridge::brokerAddress() const
+{
+    return QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
 }
 
 QString Bridge::topic(const QString &id, const char *leaf) const

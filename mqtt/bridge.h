@@ -29,9 +29,16 @@ public:
     // and closes the ports.
     void stop();
 
+    bool isBrokerConnected() const { return m_client.isConnected(); }
+    int onlineControllers() const;
+    int controllerCount() const { return int(m_links.size()); }
+    QString brokerAddress() const;
+
 signals:
     void refused(const QString &reason);
     void takenOver();
+    void brokerChanged();
+    void controllersChanged();
 
 private:
     QString topic(const QString &id, const char *leaf) const;

@@ -7,6 +7,7 @@
 #include "bridge.h"
 #include "messages.h"
 #include "options.h"
+#include "servicenotifier.h"
 #include "translation.h"
 #include "unixsignals.h"
 
@@ -52,7 +53,9 @@ int main(int argc, char *argv[])
         OrvaMqtt::printMessage(error);
         return 1;
     }
+    OrvaMqtt::ServiceNotifier notifier(&bridge);
     const int status = app.exec();
+    notifier.stopping();
     bridge.stop();
     return status;
 }
