@@ -126,7 +126,10 @@ int MqttClient::setUpTls()
         if (rc != MOSQ_ERR_SUCCESS || cert.isEmpty())
             return rc;
     }
-    return mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(), nullptr,
+    // mosquitto_tls_set wants a CA file or directory even where the system's
+    // CAs are used: the directory is the system's.
+    return mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(),
+                             ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
                              cert.isEmpty() ? nullptr : cert.constData(),
                              key.isEmpty() ? nullptr : key.constData(), nullptr);
 }

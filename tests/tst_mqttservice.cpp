@@ -418,24 +418,29 @@ void tst_MqttService::certificateOptions()
 void tst_MqttService::clientCertificate_data()
 {
     QTest::addColumn<bool>("withCertificate");
-    QTest::newRow("with a client certificate") << true;
-    QTest::newRow("without") << false;
+    QTest::addColumn<bool>("withCa"); // else the system's CAs, which do not know the test's
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("with a client certificate") << true << true << true;
+    QTest::newRow("without") << false << true << false;
+    QTest::newRow("with a client certificate, the system's CAs") << true << false << false;
 }
 
 // A broker that requires a client certificate from its CA: the bridge
-// connects with one, and is refused without.
+// connects with one, and is refused without; in each case it keeps trying.
 void tst_MqttService::clientCertificate()
 {
     QFETCH(bool, withCertificate);
+    QFETCH(bool, withCa);
+    QFETCH(bool, connects);
     Broker broker(tlsListener + QStringLiteral("\nrequire_certificate true"));
     QVERIFY(makeTlsFiles(broker, "IP:127.0.0.1"));
     QVERIFY(makeCertificate(broker.dir(), "client", "ca", "DNS:orva-mqtt"));
     QVERIFY(broker.start());
     startDevices(1);
-    QStringList arguments
-            = { "--broker",  QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
-                "--ca-file", broker.dir() + "/ca.pem",
-                "--port",    m_links.filePath("stage1") };
+    QStringList arguments = { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                              "--port", m_links.filePath("stage1") };
+    if (withCa)
+        arguments << "--ca-file" << broker.dir() + "/ca.pem";
     if (withCertificate)
         arguments << "--cert-file" << broker.dir() + "/client.pem"
                   << "--key-file" << broker.dir() + "/client.key";
@@ -443,8 +448,9 @@ void tst_MqttService::clientCertificate()
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY2(waitForErrors("the broker", 5000), qPrintable(bridgeErrors()));
     const QString errors = bridgeErrors();
-    QVERIFY2(errors.contains("connected to the broker") == withCertificate, qPrintable(errors));
-    QVERIFY2(errors.contains("cannot reach the broker") != withCertificate, qPrintable(errors));
+    QVERIFY2(errors.contains("connected to the broker") == connects, qPrintable(errors));
+    QVERIFY2(errors.contains("cannot reach the broker") != connects, qPrintable(errors));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_MqttService)
