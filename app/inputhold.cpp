@@ -81,17 +81,35 @@ InputHold::InputHold(QWidget *window)
 
 InputHold::~InputHold() = default;
 
-// An application filter, and only for the pass: it sees each event before
+// An application filter, and only while holding: it sees each event before
 // the widget does, whether the window system, a posted event or the window's
 // own close sends it. QEventLoop::ExcludeUserInputEvents would not do: it
 // lets posted input and closes through, and leaves the window system's input
 // to the next event loop, which after a failed exchange is the failure box's,
 // and that one drops input to the window it blocks.
+void InputHold::begin()
+{
+    if (m_depth++ == 0)
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+void InputHold::end()
+{
+    if (--m_depth == 0)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
 void InputHold::processEvents()
 {
-    QCoreApplication::instance()->installEventFilter(this);
     QCoreApplication::processEvents();
-    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void InputHold::defer(std::function<void()> action)
+{
+    Held held;
+    held.receiver = m_window;
+    held.action = std::move(action);
+    m_held.push_back(std::move(held));
 }
 
 void InputHold::deliver()
@@ -101,8 +119,10 @@ void InputHold::deliver()
         m_held.pop_front();
         if (!held.receiver)
             continue;
+        if (held.action)
+            held.action();
         // A close event alone only asks; close() asks again and closes.
-        if (held.event->type() == QEvent::Close)
+        else if (held.event->type() == QEvent::Close)
             held.receiver->close();
         else if (held.event->type() == QEvent::Wheel && held.fromWindowSystem)
             sendWheelTurn(held.receiver, *static_cast<const QWheelEvent *>(held.event.get()));
@@ -118,8 +138,11 @@ bool InputHold::eventFilter(QObject *receiver, QEvent *event)
     QEvent *copy = userInputCopy(event);
     if (!copy)
         return false;
-    m_held.push_back({ static_cast<QWidget *>(receiver), std::unique_ptr<QEvent>(copy),
-                       event->spontaneous() });
+    Held held;
+    held.receiver = static_cast<QWidget *>(receiver);
+    held.event.reset(copy);
+    held.fromWindowSystem = event->spontaneous();
+    m_held.push_back(std::move(held));
     // Taken input goes no further up the widgets; a refused close keeps the
     // window open.
     event->setAccepted(event->type() != QEvent::Close);

@@ -223,6 +223,8 @@ void orva::closeFailedPort(QSerialPort *port, int error)
 
 void orva::on_pushButton_connect_clicked(bool checked)
 {
+    if (waitsItsTurn([this, checked] { on_pushButton_connect_clicked(checked); }))
+        return;
     if (!checked) {
         log(tr("\nDisconnected from ORVA."));
         setConnectedState(false);
@@ -259,31 +261,55 @@ void orva::on_pushButton_connect_clicked(bool checked)
 
 // What the user did during the exchange happens after it and after its
 // failure box, as if done then: a click on a button disabled meanwhile does
-// nothing.
+// nothing. Input made while the exchange waited for the reply is taken
+// right after it, before a box, whose own event loop would drop it.
 void orva::sendOrWarn(int cmd, const QString &failure)
 {
-    if (!sendCMD(cmd))
+    m_heldInput.begin();
+    const bool replied = sendCMD(cmd);
+    m_heldInput.processEvents();
+    if (!replied)
         QMessageBox::warning(this, title(), failure, QMessageBox::Ok);
+    m_heldInput.end();
     m_heldInput.deliver();
+}
+
+// An action that reaches the window while an exchange or its box is under
+// way, by whatever way (a queued click(), an accessibility tool's press, a
+// shortcut), waits for its turn instead of running inside them.
+bool orva::waitsItsTurn(std::function<void()> action)
+{
+    if (!m_heldInput.isHolding())
+        return false;
+    m_heldInput.defer(std::move(action));
+    return true;
 }
 
 void orva::on_pushButton_test_clicked()
 {
+    if (waitsItsTurn([this] { on_pushButton_test_clicked(); }))
+        return;
     sendOrWarn(Orva::SET_CFG, tr("ORVA-Command \"SET_CFG\" failed!"));
 }
 
 void orva::on_pushButton_save_clicked()
 {
+    if (waitsItsTurn([this] { on_pushButton_save_clicked(); }))
+        return;
     sendOrWarn(Orva::SET_EPM, tr("ORVA-Command \"SET_EPM\" failed!"));
 }
 
 void orva::on_pushButton_run_clicked()
 {
+    if (waitsItsTurn([this] { on_pushButton_run_clicked(); }))
+        return;
     sendOrWarn(Orva::GET_EPM, tr("ORVA-Command \"GET_EPM\" failed!"));
 }
 
 void orva::on_comboBox_program_activated(int index)
 {
+    if (waitsItsTurn([this, index] { on_comboBox_program_activated(index); }))
+        return;
     if (index != 1 || loadingConfig)
         return;
     const QColor chosen = QColorDialog::getColor(fixedColor, this, QString());
@@ -294,7 +320,13 @@ void orva::on_comboBox_program_activated(int index)
 
 void orva::keyPressEvent(QKeyEvent *ke)
 {
-    switch (ke->key()) {
+    const int key = ke->key();
+    if ((key == Qt::Key_Escape || key == Qt::Key_F1) && waitsItsTurn([this, key] {
+            QKeyEvent later(QEvent::KeyPress, key, Qt::NoModifier);
+            keyPressEvent(&later);
+        }))
+        return;
+    switch (key) {
     case Qt::Key_Escape:
         close();
         break;
@@ -314,6 +346,10 @@ void orva::keyPressEvent(QKeyEvent *ke)
 
 void orva::closeEvent(QCloseEvent *ce)
 {
+    if (waitsItsTurn([this] { close(); })) {
+        ce->ignore();
+        return;
+    }
     if (pushButton_connect->isChecked())
         on_pushButton_connect_clicked(false);
     ce->accept();

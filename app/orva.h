@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QTranslator>
 
+#include <functional>
+
 #include "inputhold.h"
 #include "orvaprotocol.h"
 #include "serialports.h"
@@ -49,6 +51,7 @@ private:
     void releaseEarlierPorts();
     void closeFailedPort(QSerialPort *port, int error);
     void sendOrWarn(int cmd, const QString &failure);
+    bool waitsItsTurn(std::function<void()> action);
 
 private slots:
     QString toFormatedHex(QByteArray str_i);

@@ -14,6 +14,12 @@
 
 namespace Orva {
 
+namespace {
+
+constexpr int replyBytesShown = 32;
+
+} // namespace
+
 Controller::Controller(const ControllerSettings &settings, Report *report)
     : m_settings(settings)
     , m_report(report)
@@ -69,8 +75,18 @@ int Controller::replied(int cmd, ExchangeResult result, const QByteArray &reply)
         return failed(cmd);
     }
     if (m_settings.verbose)
-        log(QLatin1String("< ") + hexText(reply));
+        log(QLatin1String("< ") + replyText(reply));
     return Success;
+}
+
+// A device that streams answers with as much as the exchange takes; its
+// first bytes and the count tell as much as a line of many kilobytes would.
+QString Controller::replyText(const QByteArray &reply)
+{
+    if (reply.size() <= replyBytesShown)
+        return hexText(reply);
+    return tr("%1 ... (%n bytes)", nullptr, int(reply.size()))
+            .arg(hexText(reply.left(replyBytesShown)));
 }
 
 // The status byte has no documented meaning, so a reply other than a lone 00
@@ -80,7 +96,7 @@ int Controller::statusReply(int cmd, ExchangeResult result, const QByteArray &re
     const int code = replied(cmd, result, reply);
     if (code == Success && reply != QByteArray(1, '\0')) {
         error(tr("the reply to %1 was %2 instead of 00")
-                      .arg(QLatin1String(commandName(cmd)), hexText(reply)));
+                      .arg(QLatin1String(commandName(cmd)), replyText(reply)));
     }
     return code;
 }

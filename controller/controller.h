@@ -82,6 +82,7 @@ private:
     int replied(int cmd, ExchangeResult result, const QByteArray &reply);
     int failed(int cmd);
     void log(const QString &line);
+    static QString replyText(const QByteArray &reply);
 
     QSerialPort m_port;
     ControllerSettings m_settings;

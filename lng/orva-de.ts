@@ -261,7 +261,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>Controller</name>
     <message>
-        <location filename="../controller/controller.cpp" line="+40"/>
+        <location filename="../controller/controller.cpp" line="+46"/>
         <source>Could not connect to ORVA @ %1: %2!</source>
         <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
@@ -270,8 +270,16 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <source>ORVA-Command &quot;%1&quot; failed!</source>
         <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+33"/>
+        <source>%1 ... (%n bytes)</source>
+        <translation>
+            <numerusform>%1 ... (%n Byte)</numerusform>
+            <numerusform>%1 ... (%n Bytes)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>the reply to %1 was %2 instead of 00</source>
         <translation>die Antwort auf %1 war %2 statt 00</translation>
     </message>
@@ -299,19 +307,29 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>&quot;state&quot; muss &quot;ON&quot; oder &quot;OFF&quot; sein</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+17"/>
+        <source>&quot;transition&quot; must be a number of seconds from 0 to %1</source>
+        <translation>&quot;transition&quot; muss eine Zahl von Sekunden von 0 bis %1 sein</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>&quot;flash&quot; must be &quot;short&quot;, &quot;long&quot; or a number of seconds up to %1</source>
+        <translation>&quot;flash&quot; muss &quot;short&quot;, &quot;long&quot; oder eine Zahl von Sekunden bis %1 sein</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>&quot;brightness&quot; must be a whole number from 0 to 255</source>
         <translation>&quot;brightness&quot; muss eine ganze Zahl von 0 bis 255 sein</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+15"/>
         <source>&quot;config&quot; must be an object</source>
         <translation>&quot;config&quot; muss ein Objekt sein</translation>
     </message>
     <message>
         <location line="+8"/>
-        <source>unknown key &quot;%1&quot;; the keys are: state, brightness, color, effect, config, command</source>
-        <translation>unbekannter Schlüssel &quot;%1&quot;; die Schlüssel sind: state, brightness, color, effect, config, command</translation>
+        <source>unknown key %1; the keys are: state, brightness, color, effect, transition, flash, config, command</source>
+        <translation>unbekannter Schlüssel %1; die Schlüssel sind: state, brightness, color, effect, transition, flash, config, command</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -539,29 +557,50 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <source>no controller: give --port or --all-ports</source>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../mqtt/messages.cpp" line="+64"/>
+        <source>... (%n characters)</source>
+        <translation>
+            <numerusform>... (%n Zeichen)</numerusform>
+            <numerusform>... (%n Zeichen)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+125"/>
+        <location filename="../mqtt/bridge.cpp" line="+149"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
+        <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+41"/>
+        <source>%1: %n more invalid command(s) in the last second</source>
+        <translation>
+            <numerusform>%1: %n weiterer ungültiger Befehl in der letzten Sekunde</numerusform>
+            <numerusform>%1: %n weitere ungültige Befehle in der letzten Sekunde</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+47"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+66"/>
         <source>%1: offline; command not sent</source>
         <translation>%1: offline; Befehl nicht gesendet</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+40"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
     <message numerus="yes">
-        <location line="+132"/>
+        <location line="+237"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,6 +17,15 @@ using namespace Orva;
 namespace OrvaMqtt {
 
 namespace {
+
+constexpr int complaintIntervalMs = 1000;
+
+// An entity id's object part: lower case letters, digits and underscores.
+QString entityIdPart(const QString &text)
+{
+    static const QRegularExpression other(QStringLiteral("[^a-z0-9_]"));
+    return text.toLower().replace(other, QStringLiteral("_"));
+}
 
 QByteArray compact(const QJsonObject &object)
 {
@@ -110,8 +120,22 @@ void Bridge::connected()
         m_sweeping = true;
         m_client.subscribe(discoveryPattern());
         m_client.subscribe(bridgeTopic());
+        m_client.subscribe(homeAssistantStatusTopic());
     }
     m_client.publish(bridgeTopic(), "online", true);
+    publishAll();
+}
+
+// Home Assistant that starts (again) announces it with "online" on its
+// status topic and then needs the discovery and the states once more: it
+// may have missed them, or the broker may not retain them.
+QString Bridge::homeAssistantStatusTopic() const
+{
+    return m_options.discoveryPrefix + QLatin1String("/status");
+}
+
+void Bridge::publishAll()
+{
     for (ControllerLink *link : std::as_const(m_links)) {
         if (m_options.discovery)
             publishDiscovery(link);
@@ -162,6 +186,11 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
 {
     if (m_sweeping && sweep(topic, payload, retained))
         return;
+    if (topic == homeAssistantStatusTopic()) {
+        if (payload == "online")
+            publishAll();
+        return;
+    }
     const QString head = m_options.topicPrefix + QLatin1Char('/');
     const QString tail = QStringLiteral("/set");
     if (!topic.startsWith(head) || !topic.endsWith(tail))
@@ -175,17 +204,56 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     }
     if (targets.isEmpty())
         return; // another bridge's controller
+    // A command kept by the broker would be carried out again at every
+    // connection: after a restart of the broker, every light would go off
+    // again. Only what is published now is a command.
+    if (retained) {
+        printMessage(tr("%1: a retained command is not carried out; clear it with"
+                        " mosquitto_pub -r -n -t %1")
+                             .arg(topic));
+        return;
+    }
+    // An empty message is what clears a retained one.
+    if (payload.isEmpty())
+        return;
     Command command;
     QString error;
     if (!parseCommand(payload, &command, &error)) {
-        printMessage(QStringLiteral("%1: %2").arg(topic, error));
-        // Home Assistant shows what it sent until it hears otherwise.
-        for (ControllerLink *link : std::as_const(targets))
-            publishState(link);
+        complain(topic, error);
+        // Home Assistant shows what it sent until it hears otherwise; the
+        // fleet topic is no one entity's, and all would answer.
+        if (!all)
+            publishState(targets.first());
         return;
     }
     for (ControllerLink *link : std::as_const(targets))
         link->command(command);
+}
+
+void Bridge::complain(const QString &topic, const QString &error)
+{
+    Complaints &complaints = m_complaints[topic];
+    if (complaints.lastTold.isValid() && !complaints.lastTold.hasExpired(complaintIntervalMs)) {
+        if (complaints.held++ == 0) {
+            QTimer::singleShot(int(complaintIntervalMs - complaints.lastTold.elapsed()), this,
+                               [this, topic] { complainLater(topic); });
+        }
+        return;
+    }
+    printMessage(QStringLiteral("%1: %2").arg(topic, error));
+    complaints.lastTold.start();
+}
+
+void Bridge::complainLater(const QString &topic)
+{
+    Complaints &complaints = m_complaints[topic];
+    if (complaints.held > 0) {
+        printMessage(
+                tr("%1: %n more invalid command(s) in the last second", nullptr, complaints.held)
+                        .arg(topic));
+    }
+    complaints.held = 0;
+    complaints.lastTold.start();
 }
 
 void Bridge::publishState(ControllerLink *link)
@@ -208,26 +276,34 @@ QString Bridge::nodeId(ControllerLink *link) const
             .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
 }
 
-// What every entity of a controller shares: its device, both availability
-// topics and the controller's topics.
-QJsonObject Bridge::entity(ControllerLink *link, const char *object, const QString &name) const
+// What every entity of a controller shares: its device, the publisher,
+// both availability topics and the controller's topics. Home Assistant
+// makes the entity id from default_entity_id once, when it first sees the
+// entity; the user may rename it later.
+QJsonObject Bridge::entity(ControllerLink *link, const char *component, const char *object) const
 {
     const QString node = nodeId(link);
+    const QString id = node + QLatin1Char('_') + QLatin1String(object);
     const QJsonObject device = {
         { QStringLiteral("identifiers"), QJsonArray{ node } },
         { QStringLiteral("name"), QStringLiteral("ORVA ") + link->id() },
         { QStringLiteral("model"), QStringLiteral("ORVA LED controller") },
-        { QStringLiteral("sw_version"), QStringLiteral("orva-mqtt " ORVA_VERSION) },
+    };
+    const QJsonObject origin = {
+        { QStringLiteral("name"), QStringLiteral("orva-mqtt") },
+        { QStringLiteral("sw_version"), QStringLiteral(ORVA_VERSION) },
+        { QStringLiteral("support_url"), QStringLiteral(ORVA_HOMEPAGE) },
     };
     const QJsonArray availability = {
         QJsonObject{ { QStringLiteral("topic"), topic(link->id(), "availability") } },
         QJsonObject{ { QStringLiteral("topic"), bridgeTopic() } },
     };
     return {
-        { QStringLiteral("name"), name },
-        { QStringLiteral("unique_id"), node + QLatin1Char('_') + QLatin1String(object) },
-        { QStringLiteral("object_id"), node + QLatin1Char('_') + QLatin1String(object) },
+        { QStringLiteral("unique_id"), id },
+        { QStringLiteral("default_entity_id"),
+          QLatin1String(component) + QLatin1Char('.') + entityIdPart(id) },
         { QStringLiteral("device"), device },
+        { QStringLiteral("origin"), origin },
         { QStringLiteral("availability"), availability },
         { QStringLiteral("availability_mode"), QStringLiteral("all") },
         { QStringLiteral("command_topic"), topic(link->id(), "set") },
@@ -237,21 +313,25 @@ QJsonObject Bridge::entity(ControllerLink *link, const char *object, const QStri
 
 void Bridge::publishDiscovery(ControllerLink *link)
 {
+    // The light is the device's main feature: it takes the device's name.
+    // The rest set the controller up.
     struct Entity
     {
         const char *component;
         const char *object;
-        const char *name;
+        const char *name; // nullptr: the device's
         QJsonObject fields;
     };
-    const auto number = [](const char *field, Range range) {
+    // Every value a controller may report, or Home Assistant drops the
+    // state as invalid.
+    const auto number = [](const char *field) {
         return QJsonObject{
             { QStringLiteral("command_template"),
               QStringLiteral("{\"config\":{\"%1\":{{ value | int }}}}").arg(QLatin1String(field)) },
             { QStringLiteral("value_template"),
               QStringLiteral("{{ value_json.config.%1 }}").arg(QLatin1String(field)) },
-            { QStringLiteral("min"), range.minimum },
-            { QStringLiteral("max"), range.maximum },
+            { QStringLiteral("min"), 0 },
+            { QStringLiteral("max"), 255 },
             { QStringLiteral("step"), 1 },
             { QStringLiteral("mode"), QStringLiteral("box") },
         };
@@ -265,15 +345,17 @@ void Bridge::publishDiscovery(ControllerLink *link)
     const Entity entities[] = {
         { "light",
           "light",
-          "Light",
+          nullptr,
           { { QStringLiteral("schema"), QStringLiteral("json") },
             { QStringLiteral("brightness"), true },
             { QStringLiteral("brightness_scale"), 255 },
             { QStringLiteral("supported_color_modes"), QJsonArray{ QStringLiteral("rgb") } },
             { QStringLiteral("effect"), true },
-            { QStringLiteral("effect_list"), names(programNames, programCount) } } },
-        { "number", "speed", "Speed", number("speed", speedRange) },
-        { "number", "leds", "LEDs per channel", number("leds", ledsRange) },
+            { QStringLiteral("effect_list"), names(programNames, programCount) },
+            { QStringLiteral("transition"), true },
+            { QStringLiteral("flash"), true } } },
+        { "number", "speed", "Speed", number("speed") },
+        { "number", "leds", "LEDs per channel", number("leds") },
         { "select",
           "color_order",
           "Colour order",
@@ -286,9 +368,14 @@ void Bridge::publishDiscovery(ControllerLink *link)
         { "button", "run", "Run", button("run") },
     };
     for (const Entity &entity : entities) {
-        QJsonObject config = this->entity(link, entity.object, QLatin1String(entity.name));
+        QJsonObject config = this->entity(link, entity.component, entity.object);
+        config.insert(QStringLiteral("name"),
+                      entity.name ? QJsonValue(QLatin1String(entity.name))
+                                  : QJsonValue(QJsonValue::Null));
         for (auto it = entity.fields.begin(); it != entity.fields.end(); ++it)
             config.insert(it.key(), it.value());
+        if (QLatin1String(entity.component) != QLatin1String("light"))
+            config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
         // Buttons have no state.
         if (QLatin1String(entity.component) == QLatin1String("button"))
             config.remove(QStringLiteral("state_topic"));

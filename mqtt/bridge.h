@@ -8,6 +8,8 @@
 #include "mqttclient.h"
 #include "options.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -43,8 +45,12 @@ signals:
 private:
     QString topic(const QString &id, const char *leaf) const;
     QString bridgeTopic() const;
+    QString homeAssistantStatusTopic() const;
     void connected();
     void received(const QString &topic, const QByteArray &payload, bool retained);
+    void publishAll();
+    void complain(const QString &topic, const QString &error);
+    void complainLater(const QString &topic);
     QString discoveryPattern() const;
     bool sweep(const QString &topic, const QByteArray &payload, bool retained);
     bool isOurs(const QByteArray &config) const;
@@ -52,13 +58,21 @@ private:
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
     QString nodeId(ControllerLink *link) const;
-    QJsonObject entity(ControllerLink *link, const char *object, const QString &name) const;
+    QJsonObject entity(ControllerLink *link, const char *component, const char *object) const;
 
     Options m_options;
     MqttClient m_client;
     QList<ControllerLink *> m_links;
     QSet<QString> m_discoveryTopics; // the configurations this bridge publishes
     bool m_sweeping = false;
+    // Bad commands are told at most once a second per set topic; the
+    // topics are our controllers' and the fleet's, so the table is small.
+    struct Complaints
+    {
+        QElapsedTimer lastTold;
+        int held = 0;
+    };
+    QHash<QString, Complaints> m_complaints;
 };
 
 } // namespace OrvaMqtt

@@ -82,6 +82,43 @@ bool parseState(const QJsonValue &value, int *on, QString *error)
     return *on >= 0;
 }
 
+// Seconds as Home Assistant sends them: a number, fractions allowed.
+bool parseSeconds(const QJsonValue &value, int maximum, int *ms)
+{
+    if (!value.isDouble() || !(value.toDouble() >= 0) || value.toDouble() > maximum)
+        return false;
+    *ms = qRound(value.toDouble() * 1000);
+    return true;
+}
+
+bool parseTransition(const QJsonValue &value, int *ms, QString *error)
+{
+    if (parseSeconds(value, maxTransitionSeconds, ms))
+        return true;
+    *error = Texts::tr("\"transition\" must be a number of seconds from 0 to %1")
+                     .arg(maxTransitionSeconds);
+    return false;
+}
+
+// Home Assistant sends the seconds of its flash_time_short or
+// flash_time_long; "short" and "long" are its defaults.
+bool parseFlash(const QJsonValue &value, int *ms, QString *error)
+{
+    if (value == QJsonValue(QStringLiteral("short"))) {
+        *ms = 2000;
+        return true;
+    }
+    if (value == QJsonValue(QStringLiteral("long"))) {
+        *ms = 10000;
+        return true;
+    }
+    if (parseSeconds(value, maxFlashSeconds, ms) && *ms > 0)
+        return true;
+    *error = Texts::tr("\"flash\" must be \"short\", \"long\" or a number of seconds up to %1")
+                     .arg(maxFlashSeconds);
+    return false;
+}
+
 bool parseMember(const QString &key, const QJsonValue &value, Command *command, QString *error)
 {
     if (key == QLatin1String("state"))
@@ -99,6 +136,10 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
         return parseEffect(value, &command->effect, error);
     if (key == QLatin1String("command"))
         return parseAction(value, &command->action, error);
+    if (key == QLatin1String("transition"))
+        return parseTransition(value, &command->transitionMs, error);
+    if (key == QLatin1String("flash"))
+        return parseFlash(value, &command->flashMs, error);
     if (key == QLatin1String("config")) {
         if (!value.isObject()) {
             *error = Texts::tr("\"config\" must be an object");
@@ -109,9 +150,9 @@ bool parseMember(const QString &key, const QJsonValue &value, Command *command, 
         *error = QStringLiteral("\"config\": ") + *error;
         return false;
     }
-    *error = Texts::tr("unknown key \"%1\"; the keys are: state, brightness, color, effect,"
-                       " config, command")
-                     .arg(key);
+    *error = Texts::tr("unknown key %1; the keys are: state, brightness, color, effect,"
+                       " transition, flash, config, command")
+                     .arg(quoted(key));
     return false;
 }
 
@@ -146,7 +187,7 @@ bool parseCommand(const QByteArray &payload, Command *command, QString *error)
         if (!parseMember(it.key(), it.value(), &parsed, error))
             return false;
     }
-    if (!parsed.changesFields() && parsed.action == Action::None) {
+    if (!parsed.changesFields() && parsed.action == Action::None && parsed.flashMs == 0) {
         *error = Texts::tr("payload is an empty command");
         return false;
     }

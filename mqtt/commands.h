@@ -19,6 +19,10 @@ constexpr int maxPayloadSize = 64 * 1024;
 
 enum class Action { None, Save, Run, Read };
 
+// The longest transition and flash a message may ask for.
+constexpr int maxTransitionSeconds = 24 * 60 * 60;
+constexpr int maxFlashSeconds = 60 * 60;
+
 // One message on a set topic, checked but not yet applied to a controller:
 // -1 stands for a field the message leaves alone.
 struct Command
@@ -29,6 +33,8 @@ struct Command
     int brightness = -1;
     int on = -1; // 1 "ON", 0 "OFF"
     Action action = Action::None;
+    int transitionMs = 0; // 0: at once
+    int flashMs = 0; // 0: no flash
 
     bool changesFields() const
     {
@@ -36,7 +42,8 @@ struct Command
     }
 };
 
-// Checks a payload completely; on failure says why in `error`.
+// Checks a payload completely; on failure says why in `error`, quoting
+// what it repeats of the payload (see quoted()).
 bool parseCommand(const QByteArray &payload, Command *command, QString *error);
 
 // The fields `command` sets on a controller whose record will be `expected`

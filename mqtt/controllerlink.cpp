@@ -16,6 +16,18 @@ namespace {
 // save, set, save...) add jobs, and beyond this many they are refused.
 constexpr int maxQueuedJobs = 16;
 constexpr int retryMs = 2000;
+constexpr int saveIntervalMs = 10000;
+
+// Every field of `config`, for a Write that puts a whole record back.
+Assignments everyField(const Config &config)
+{
+    return { { Field::Program, config.program },
+             { Field::Color, (config.red << 16) | (config.green << 8) | config.blue },
+             { Field::ColorOrder, config.colorOrder },
+             { Field::Brightness, config.brightness },
+             { Field::Speed, config.speed },
+             { Field::Leds, config.leds } };
+}
 
 } // namespace
 
@@ -29,6 +41,13 @@ ControllerLink::ControllerLink(const QString &id, const ControllerSettings &sett
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(retryMs);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { enqueue({ Job::Connect, {} }); });
+    m_animationTimer.setSingleShot(true);
+    connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::animate);
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
+        if (m_online)
+            enqueue({ Job::Save, {} });
+    });
 }
 
 void ControllerLink::start()
@@ -48,10 +67,21 @@ void ControllerLink::command(const Command &command)
         emit stateChanged();
         return;
     }
-    if (command.changesFields()) {
+    Assignments restore = stopAnimation();
+    if (command.flashMs > 0) {
+        startFlash(command);
+    } else if (command.changesFields()) {
+        const Config from = m_expected;
         const Assignments changes = resolve(command, m_expected, &m_remembered);
         apply(changes, &m_expected);
-        enqueue({ Job::Write, changes });
+        if (command.transitionMs > 0) {
+            startAnimation(Animation::fade(from, m_expected, command.transitionMs));
+        } else {
+            merge(&restore, changes);
+            enqueue({ Job::Write, restore });
+        }
+    } else if (!restore.isEmpty()) {
+        enqueue({ Job::Write, restore });
     }
     static const Job::Kind actions[] = { Job::Read, Job::Save, Job::Run, Job::Read };
     if (command.action != Action::None)
@@ -60,6 +90,20 @@ void ControllerLink::command(const Command &command)
 
 void ControllerLink::enqueue(const Job &job)
 {
+    // One save at the end stores the latest record, and the changes that
+    // earlier saves parted become one.
+    if (job.kind == Job::Save) {
+        QList<Job> queue;
+        for (const Job &queued : std::as_const(m_queue)) {
+            if (queued.kind == Job::Save)
+                continue;
+            if (!queue.isEmpty() && queue.last().kind == queued.kind)
+                merge(&queue.last().changes, queued.changes);
+            else
+                queue.append(queued);
+        }
+        m_queue = queue;
+    }
     if (!m_queue.isEmpty() && m_queue.last().kind == job.kind) {
         merge(&m_queue.last().changes, job.changes);
     } else if (m_queue.size() >= maxQueuedJobs) {
@@ -76,10 +120,99 @@ void ControllerLink::enqueue(const Job &job)
 
 void ControllerLink::next()
 {
-    if (m_busy || m_queue.isEmpty())
+    if (m_busy)
         return;
+    if (m_queue.isEmpty()) {
+        animate();
+        return;
+    }
     m_busy = true;
     run(m_queue.takeFirst());
+}
+
+// The flash alternates the light as the command makes it and dark, starting
+// with whichever shows a change, and then puts back what was there before.
+void ControllerLink::startFlash(const Command &command)
+{
+    const Config before = m_expected;
+    Command lit = command;
+    lit.on = 1;
+    int remembered = m_remembered;
+    Config on = before;
+    apply(resolve(lit, before, &remembered), &on);
+    Config off = on;
+    off.brightness = 0;
+    startAnimation(on != before ? Animation::flash(on, off, before, command.flashMs)
+                                : Animation::flash(off, on, before, command.flashMs));
+}
+
+void ControllerLink::startAnimation(const Animation &animation)
+{
+    m_animation = animation;
+    m_animationClock.start();
+    next();
+}
+
+// A fade leaves the light where it is; a flash puts back what was there
+// before, under whatever the newer command changes: returned, to go out in
+// one frame with it.
+Assignments ControllerLink::stopAnimation()
+{
+    if (!m_animation.isActive())
+        return {};
+    const Animation stopped = m_animation;
+    m_animation = Animation();
+    m_animationTimer.stop();
+    if (stopped.isFlash()) {
+        m_expected = stopped.end();
+        return everyField(stopped.end());
+    }
+    m_expected = m_busy && m_sent == SET_CFG ? m_sending : m_config;
+    return {};
+}
+
+// The animation's record now goes out when it differs from the controller's;
+// else the timer waits for the moment it will.
+void ControllerLink::animate()
+{
+    if (!m_animation.isActive() || m_busy || !m_queue.isEmpty())
+        return;
+    const qint64 elapsed = m_animationClock.elapsed();
+    const Config record = m_animation.at(elapsed);
+    if (record != m_config) {
+        m_busy = true;
+        write(record);
+    } else if (elapsed >= m_animation.duration()) {
+        m_animation = Animation();
+    } else {
+        m_animationTimer.start(int(m_animation.nextChange(elapsed) - elapsed));
+    }
+}
+
+void ControllerLink::write(const Config &record)
+{
+    m_sending = record;
+    send(SET_CFG, buildSetConfigFrame(m_sending));
+}
+
+// Runs a Save job: skipped when the controller's record is the one saved
+// last, put off to the end of the period after the last save.
+void ControllerLink::save()
+{
+    if (m_savedKnown && m_saved == m_config) {
+        m_busy = false;
+        next();
+        return;
+    }
+    if (m_lastSave.isValid() && !m_lastSave.hasExpired(saveIntervalMs)) {
+        if (!m_saveTimer.isActive())
+            m_saveTimer.start(int(saveIntervalMs - m_lastSave.elapsed()));
+        m_busy = false;
+        next();
+        return;
+    }
+    m_lastSave.start();
+    send(SET_EPM, buildFrame(SET_EPM));
 }
 
 void ControllerLink::run(const Job &job)
@@ -92,13 +225,14 @@ void ControllerLink::run(const Job &job)
         return;
     }
     switch (job.kind) {
-    case Job::Write:
-        m_sending = m_config;
-        apply(job.changes, &m_sending);
-        send(SET_CFG, buildSetConfigFrame(m_sending));
+    case Job::Write: {
+        Config record = m_config;
+        apply(job.changes, &record);
+        write(record);
         break;
+    }
     case Job::Save:
-        send(SET_EPM, buildFrame(SET_EPM));
+        save();
         break;
     case Job::Run:
         send(GET_EPM, buildFrame(GET_EPM));
@@ -115,6 +249,8 @@ void ControllerLink::run(const Job &job)
 bool ControllerLink::connectController()
 {
     m_exchange.reset();
+    // Behind the port may be another controller now, with another record saved.
+    m_savedKnown = false;
     m_controller = std::make_unique<Controller>(m_settings, &m_report);
     if (m_controller->open() != Success)
         return false;
@@ -155,16 +291,27 @@ void ControllerLink::replied(ExchangeResult result, const QByteArray &reply)
             m_config = config;
             m_status = status;
         }
+        // After GET_EPM the stored record is the live one.
+        if (ok && m_loadedSaved) {
+            m_saved = config;
+            m_savedKnown = true;
+        }
+        m_loadedSaved = false;
         finished(ok);
         return;
     }
     const bool ok = m_controller->statusReply(m_sent, result, reply) == Success;
     if (ok && m_sent == SET_CFG)
         m_config = m_sending;
+    if (ok && m_sent == SET_EPM) {
+        m_saved = m_config;
+        m_savedKnown = true;
+    }
     // The stored record is live now; the state shows it.
-    if (ok && m_sent == GET_EPM)
+    if (ok && m_sent == GET_EPM) {
+        m_loadedSaved = true;
         send(GET_CFG, buildFrame(GET_CFG));
-    else
+    } else
         finished(ok);
 }
 
@@ -178,6 +325,7 @@ void ControllerLink::finished(bool ok)
     }
     m_report.errors.clear();
     m_failureReported = !ok;
+    m_loadedSaved = false;
     if (ok) {
         m_known = true;
         // A record read (run, read) lies under the changes still waiting.
@@ -189,6 +337,8 @@ void ControllerLink::finished(bool ok)
         next();
         return;
     }
+    m_animation = Animation();
+    m_animationTimer.stop();
     // Closed now, destroyed at the next connect: this may run inside one of
     // the port's own signals.
     if (m_controller && m_controller->port().isOpen())

@@ -4,10 +4,12 @@
 #ifndef CONTROLLERLINK_H
 #define CONTROLLERLINK_H
 
+#include "animation.h"
 #include "asyncexchange.h"
 #include "commands.h"
 #include "controller.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -28,7 +30,9 @@ struct Job
 // online, and the jobs waiting for the one exchange in flight. Commands that
 // arrive meanwhile are merged into the waiting jobs, so a flood costs a few
 // exchanges and no memory. The exchanges run from the event loop, so every
-// controller of the bridge works at once in the one thread.
+// controller of the bridge works at once in the one thread. Fades and
+// flashes are played between the jobs, one record per exchange; any newer
+// command ends them.
 class ControllerLink : public QObject
 {
     Q_OBJECT
@@ -53,6 +57,12 @@ private:
     void enqueue(const Job &job);
     void next();
     void run(const Job &job);
+    void save();
+    void startFlash(const Command &command);
+    void startAnimation(const Animation &animation);
+    Orva::Assignments stopAnimation();
+    void animate();
+    void write(const Orva::Config &record);
     bool connectController();
     void lost();
     void send(int cmd, const QByteArray &frame);
@@ -77,6 +87,16 @@ private:
     Orva::Config m_expected; // m_config with the queued changes applied
     int m_remembered = -1; // the brightness before "OFF"
     QTimer m_retryTimer;
+    Animation m_animation;
+    QElapsedTimer m_animationClock;
+    QTimer m_animationTimer; // until the animation's record next changes
+    // The EEPROM wears out: a save of what is saved already is skipped, and
+    // saves come at most once a period, the last one storing the latest.
+    bool m_savedKnown = false;
+    bool m_loadedSaved = false; // the GET_CFG in flight follows a GET_EPM
+    Orva::Config m_saved;
+    QElapsedTimer m_lastSave;
+    QTimer m_saveTimer;
 };
 
 } // namespace OrvaMqtt

@@ -21,8 +21,14 @@ class Texts
 void printMessage(const QString &text);
 
 // A line that is complete already, such as those of a controller's report,
-// which carry the program's name themselves.
+// which carry the program's name themselves. Much of what is printed comes
+// from strangers (topics, keys, values), so control characters are escaped
+// and an overlong line is cut: one call prints one line.
 void printLine(const QString &line);
+
+// `value` in double quotes for a message: escaped as printLine() does, a
+// double quote and a backslash too, and cut after `maximum` characters.
+QString quoted(const QString &value, int maximum = 64);
 
 } // namespace OrvaMqtt
 

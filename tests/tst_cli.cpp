@@ -428,24 +428,38 @@ void tst_Cli::storedConfiguration()
 
 void tst_Cli::verboseLogsOnStandardError_data()
 {
+    QTest::addColumn<QString>("fault"); // a device control line, or none
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("log");
 
     const QString getReply = "< 00 05 10 20 30 80 0A 02 3C";
-    QTest::newRow("get --json") << QStringList{ "-p", "@port", "--verbose", "get", "--json" }
+    QTest::newRow("get --json") << QString()
+                                << QStringList{ "-p", "@port", "--verbose", "get", "--json" }
                                 << QStringList{ "> A5 5A FF C1", getReply };
-    QTest::newRow("set") << QStringList{ "-p", "@port", "set", "leds=255", "--verbose" }
+    QTest::newRow("set") << QString()
+                         << QStringList{ "-p", "@port", "set", "leds=255", "--verbose" }
                          << QStringList{ "> A5 5A FF C1", getReply,
                                          "> A5 5A FF C0 05 10 20 30 80 0A 02 FF", "< 00" };
-    QTest::newRow("save") << QStringList{ "--verbose", "-p", "@port", "save" }
+    QTest::newRow("save") << QString() << QStringList{ "--verbose", "-p", "@port", "save" }
                           << QStringList{ "> A5 5A FF C2", "< 00" };
+    // A device that keeps talking: its first bytes and their count, not a
+    // line of every byte.
+    const QString first32 = "00" + QString(" EE").repeated(31);
+    QTest::newRow("long reply") << "extra 5000" << QStringList{ "--verbose", "-p", "@port", "save" }
+                                << QStringList{ "> A5 5A FF C2",
+                                                "< " + first32 + " ... (5001 bytes)",
+                                                "orva-cli: the reply to SET_EPM was " + first32
+                                                        + " ... (5001 bytes) instead of 00" };
 }
 
 void tst_Cli::verboseLogsOnStandardError()
 {
+    QFETCH(QString, fault);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, log);
     startDevice({ "--config", redWave });
+    if (!fault.isEmpty())
+        QVERIFY(m_device->command(fault));
 
     const Result result = run(arguments);
     QCOMPARE(result.exitCode, 0);

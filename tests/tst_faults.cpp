@@ -5,6 +5,10 @@
 #include <QtWidgets>
 #include <QSerialPort>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "orva.h"
 #include "orvalink.h"
 #include "testsupport.h"
@@ -39,6 +43,7 @@ private:
 
     QString m_link; // the device's path as the window knows it
     QStringList m_loggedHidden; // log entries written while the window was gone
+    std::vector<std::thread> m_posters; // post input while the test waits
 };
 
 void tst_Faults::init()
@@ -50,6 +55,9 @@ void tst_Faults::init()
 
 void tst_Faults::cleanup()
 {
+    for (std::thread &poster : m_posters)
+        poster.join();
+    m_posters.clear();
     tearDown();
 }
 
@@ -287,6 +295,39 @@ void tst_Faults::actionsDuringExchange_data()
             << QStringList{ connected.first(), "\n> " + getCfg, timeout, disconnected }
             << QStringList{ getCfg } << QStringList(boxAt(failed("GET_CFG"), 3)) << false << false;
 
+    // Actions that arrive as calls, not as input, wait their turn as well:
+    // a queued click() (as scripts do) and an accessibility tool's press,
+    // which the toolkit answers with a click 100 ms later, inside whatever
+    // exchange runs then.
+    for (const auto &command : commands) {
+        QTest::addRow("click() during %s", command.name)
+                << "" << command.name
+                << QStringList{ "click() Test", "click() Save", "click() Run" }
+                << command.log + test + save + run
+                << QStringList{ command.frame, setCfg, setEpm, getEpm } << QStringList() << true
+                << true;
+    }
+    QTest::newRow("accessibility press during Test, then during Save")
+            << ""
+            << "Test" << QStringList{ "press Save", "press Run" } << test + save + run
+            << QStringList{ setCfg, setEpm, getEpm } << QStringList() << true << true;
+    // Input made while the exchange waits for the reply, here posted by
+    // another thread, takes effect after the exchange and its box.
+    QTest::newRow("Escape from a thread into a silent reply")
+            << "silent"
+            << "Test" << QStringList{ "Escape from a thread" }
+            << QStringList{ "\n> " + setCfg, timeout, disconnected } << QStringList{ setCfg }
+            << QStringList(boxAt(failed("SET_CFG"), 2)) << false << false;
+    QTest::newRow("Escape from a thread into a slow reply")
+            << "delay 600"
+            << "Test" << QStringList{ "Escape from a thread" } << test + QStringList(disconnected)
+            << QStringList{ setCfg } << QStringList() << false << false;
+    QTest::newRow("F1 from a thread into a silent reply")
+            << "silent"
+            << "Save" << QStringList{ "F1 from a thread" }
+            << QStringList{ "\n> " + setEpm, timeout } << QStringList{ setEpm }
+            << QStringList{ boxAt(failed("SET_EPM"), 2), boxAt("version box", 2) } << true << true;
+
     // The version box opens once the reply (or its failure box) is through.
     for (const auto &command : commands) {
         QTest::addRow("F1 during %s", command.name)
@@ -339,6 +380,11 @@ void tst_Faults::actionsDuringExchange()
     timer.start();
     actionButton(first)->click();
     const qint64 elapsed = timer.elapsed();
+    // A press clicks later, from a timer.
+    if (!meanwhile.filter("press ").isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(logEntries(m_window).size() >= entriesBefore + log.size(), 5000);
+        QTest::qWait(300);
+    }
 
     for (QString &entry : log)
         entry.replace("%1", m_device->path());
@@ -391,7 +437,9 @@ QPushButton *tst_Faults::actionButton(const QString &action) const
 }
 
 // Delivers what the user does as input events, posted now and taken in the
-// next event pass: a key or a close to the window, which passes a key on to
+// next event pass (or, "from a thread", 300 ms from now, while the exchange
+// waits for its reply); a call to the button's click() or its accessibility
+// press action, queued the same way; a key or a close to the window, which passes a key on to
 // the widget with the focus; a click or a wheel turn to its widget (Qt 6
 // places a mouse event posted to the window by the pointer's latest state,
 // which for events made ahead of time is the last one's); "fixed color" as
@@ -399,7 +447,24 @@ QPushButton *tst_Faults::actionButton(const QString &action) const
 void tst_Faults::postAction(const QString &action)
 {
     QWindow *window = m_window->windowHandle();
-    if (action == "Close") {
+    if (action.startsWith("click() ")) {
+        QMetaObject::invokeMethod(actionButton(action.mid(8)), "click", Qt::QueuedConnection);
+    } else if (action.startsWith("press ")) {
+        QPushButton *target = actionButton(action.mid(6));
+        QMetaObject::invokeMethod(
+                target,
+                [target] {
+                    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(target);
+                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                },
+                Qt::QueuedConnection);
+    } else if (action.endsWith(" from a thread")) {
+        const Qt::Key key = action.startsWith("Escape") ? Qt::Key_Escape : Qt::Key_F1;
+        m_posters.emplace_back([window, key] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            postKey(window, key);
+        });
+    } else if (action == "Close") {
         QCoreApplication::postEvent(window, new QCloseEvent);
     } else if (action == "Escape" || action == "F1") {
         postKey(window, action == "Escape" ? Qt::Key_Escape : Qt::Key_F1);

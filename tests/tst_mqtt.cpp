@@ -34,15 +34,24 @@ private slots:
     void state();
     void discovery_data();
     void discovery();
+    void homeAssistantRestart();
     void discoveryRemoval();
     void commands_data();
     void commands();
     void fleetTopic();
     void offRemembersBrightness_data();
     void offRemembersBrightness();
+    void transitions_data();
+    void transitions();
+    void transitionsInTurn();
+    void flash_data();
+    void flash();
     void floodIsMerged();
     void badInput_data();
     void badInput();
+    void badInputFlood();
+    void retainedCommand();
+    void saveFlood();
     void controllerStopsAnswering();
     void portReplugged();
     void brokerRestart();
@@ -153,43 +162,65 @@ void tst_Mqtt::discovery_data()
     QJsonArray programs;
     for (const char *name : Orva::programNames)
         programs.append(QLatin1String(name));
+    const QJsonValue setUp("config");
+    // Home Assistant sends transitions and flashes unless told otherwise;
+    // the light is the device's main feature and takes the device's name.
     QTest::newRow("light") << "light/NODE/light/config"
-                           << QJsonObject{ { "schema", "json" },
+                           << QJsonObject{ { "name", QJsonValue::Null },
+                                           { "schema", "json" },
                                            { "brightness", true },
                                            { "supported_color_modes", QJsonArray{ "rgb" } },
                                            { "effect", true },
-                                           { "effect_list", programs } }
+                                           { "effect_list", programs },
+                                           { "transition", true },
+                                           { "flash", true } }
                            << true;
+    // Every byte a controller may report is a valid state.
     QTest::newRow("speed") << "number/NODE/speed/config"
-                           << QJsonObject{ { "min", 3 },
+                           << QJsonObject{ { "name", "Speed" },
+                                           { "min", 0 },
                                            { "max", 255 },
+                                           { "entity_category", setUp },
                                            { "command_template",
                                              "{\"config\":{\"speed\":{{ value | int }}}}" },
                                            { "value_template", "{{ value_json.config.speed }}" } }
                            << true;
     QTest::newRow("leds") << "number/NODE/leds/config"
-                          << QJsonObject{ { "min", 1 },
+                          << QJsonObject{ { "name", "LEDs per channel" },
+                                          { "min", 0 },
                                           { "max", 255 },
+                                          { "entity_category", setUp },
                                           { "command_template",
                                             "{\"config\":{\"leds\":{{ value | int }}}}" },
                                           { "value_template", "{{ value_json.config.leds }}" } }
                           << true;
     QTest::newRow("colour order")
             << "select/NODE/color_order/config"
-            << QJsonObject{ { "options", QJsonArray{ "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" } },
+            << QJsonObject{ { "name", "Colour order" },
+                            { "options", QJsonArray{ "RGB", "GRB", "RBG", "BGR", "BRG", "GBR" } },
+                            { "entity_category", setUp },
                             { "command_template",
                               "{\"config\":{\"colorOrderName\":\"{{ value }}\"}}" },
                             { "value_template", "{{ value_json.config.colorOrderName }}" } }
             << true;
     QTest::newRow("save") << "button/NODE/save/config"
-                          << QJsonObject{ { "payload_press", "{\"command\":\"save\"}" } } << false;
+                          << QJsonObject{ { "name", "Save" },
+                                          { "entity_category", setUp },
+                                          { "payload_press", "{\"command\":\"save\"}" } }
+                          << false;
     QTest::newRow("run") << "button/NODE/run/config"
-                         << QJsonObject{ { "payload_press", "{\"command\":\"run\"}" } } << false;
+                         << QJsonObject{ { "name", "Run" },
+                                         { "entity_category", setUp },
+                                         { "payload_press", "{\"command\":\"run\"}" } }
+                         << false;
 }
 
 // Each entity belongs to the controller's device, is available only while
 // both the controller and the bridge are, and talks through the
-// controller's topics; its own fields are checked one by one.
+// controller's topics; its own fields are checked one by one. The entity id
+// is suggested the current way (object_id is ignored by Home Assistant
+// now), and the publisher is named apart from the device, whose firmware
+// the bridge does not know.
 void tst_Mqtt::discovery()
 {
     QFETCH(QString, path);
@@ -203,15 +234,24 @@ void tst_Mqtt::discovery()
     QVERIFY2(!config.isEmpty(), qPrintable(bridgeErrors()));
 
     for (auto it = fields.begin(); it != fields.end(); ++it)
-        QCOMPARE(config.value(it.key()), it.value());
+        QVERIFY2(config.value(it.key()) == it.value(), qPrintable(it.key()));
+    const QString component = path.section('/', 0, 0);
     const QString object = path.section('/', 2, 2);
     QCOMPARE(config.value("unique_id").toString(), node + '_' + object);
-    QVERIFY(!config.value("name").toString().isEmpty());
+    QCOMPARE(config.value("default_entity_id").toString(),
+             component + '.' + (node + '_' + object).toLower());
+    QVERIFY(!config.contains("object_id"));
+    if (component == QLatin1String("light"))
+        QVERIFY(!config.contains("entity_category"));
     const QJsonObject device = config.value("device").toObject();
     QCOMPARE(device.value("identifiers").toArray(), QJsonArray{ node });
     QCOMPARE(device.value("name").toString(), QStringLiteral("ORVA stage1"));
     QCOMPARE(device.value("model").toString(), QStringLiteral("ORVA LED controller"));
-    QCOMPARE(device.value("sw_version").toString(), QStringLiteral("orva-mqtt " ORVA_VERSION));
+    QVERIFY(!device.contains("sw_version"));
+    const QJsonObject origin = config.value("origin").toObject();
+    QCOMPARE(origin.value("name").toString(), QStringLiteral("orva-mqtt"));
+    QCOMPARE(origin.value("sw_version").toString(), QStringLiteral(ORVA_VERSION));
+    QVERIFY(origin.value("support_url").toString().startsWith("https://"));
     const QJsonArray availability = {
         QJsonObject{ { "topic", topic("stage1/availability") } },
         QJsonObject{ { "topic", bridgeAvailability() } },
@@ -220,6 +260,25 @@ void tst_Mqtt::discovery()
     QCOMPARE(config.value("availability_mode").toString(), QStringLiteral("all"));
     QCOMPARE(config.value("command_topic").toString(), topic("stage1/set"));
     QCOMPARE(config.value("state_topic").toString(), hasState ? topic("stage1/state") : QString());
+}
+
+// Home Assistant that starts again says "online" on its status topic and
+// gets every discovery configuration and state again.
+void tst_Mqtt::homeAssistantRestart()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString light = m_discoveryPrefix + "/light/" + m_prefix + "_stage1/light/config";
+    QVERIFY(!m_peer->waitFor(light).isEmpty());
+    const int mark = m_peer->size();
+    m_peer->publish(m_discoveryPrefix + "/status", "offline");
+    QTest::qWait(300);
+    QVERIFY(m_peer->payloads(light, mark).isEmpty());
+    m_peer->publish(m_discoveryPrefix + "/status", "online");
+    QVERIFY(!m_peer->waitFor(light, mark).isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
 }
 
 // Restarted with one controller of two, the bridge empties the other's
@@ -395,6 +454,158 @@ void tst_Mqtt::offRemembersBrightness()
     }
 }
 
+void tst_Mqtt::transitions_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("last"); // the target, exactly
+    QTest::addColumn<int>("minimumFrames");
+    QTest::addColumn<int>("maximumFrames");
+
+    QTest::newRow("brightness up, 2 s")
+            << "01FFFFFF00030001" << QByteArray(R"({"state":"ON","brightness":255,"transition":2})")
+            << "A5 5A FF C0 01 FF FF FF FF 03 00 01" << 15 << 255;
+    QTest::newRow("colour and effect, 1.5 s")
+            << "05000000FF030001"
+            << QByteArray(R"({"color":{"r":200,"g":100,"b":50},"transition":1.5})")
+            << "A5 5A FF C0 01 C8 64 32 FF 03 00 01" << 10 << 200;
+    QTest::newRow("off fades to dark")
+            << "01FFFFFF4D030001" << QByteArray(R"({"state":"OFF","transition":1})")
+            << "A5 5A FF C0 01 FF FF FF 00 03 00 01" << 6 << 77;
+    QTest::newRow("a fraction of a second")
+            << "01FFFFFF00030001" << QByteArray(R"({"brightness":10,"transition":0.25})")
+            << "A5 5A FF C0 01 FF FF FF 0A 03 00 01" << 2 << 10;
+    QTest::newRow("zero is at once")
+            << "01FFFFFF00030001" << QByteArray(R"({"brightness":10,"transition":0})")
+            << "A5 5A FF C0 01 FF FF FF 0A 03 00 01" << 1 << 1;
+}
+
+// Home Assistant's transitions: brightness and colour move step by step
+// from where the light is to the target, each channel one way only, every
+// other field the target's from the first frame, the last frame the target.
+void tst_Mqtt::transitions()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, last);
+    QFETCH(int, minimumFrames);
+    QFETCH(int, maximumFrames);
+    startDevices(1, record);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), payload);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), last, 5000);
+    QTest::qWait(500);
+    const QStringList frames = m_devices[0]->frames().mid(1);
+    QVERIFY2(frames.size() >= minimumFrames && frames.size() <= maximumFrames,
+             qPrintable(frames.join('\n')));
+    QCOMPARE(frames.last(), last);
+
+    Orva::Config from;
+    Orva::decodeRecord(QByteArray::fromHex(record.toLatin1()), &from);
+    const Orva::Config to = recordOf(last);
+    Orva::Config previous = from;
+    for (const QString &frame : frames) {
+        Orva::Config step = recordOf(frame);
+        for (int Orva::Config::*field : { &Orva::Config::brightness, &Orva::Config::red,
+                                          &Orva::Config::green, &Orva::Config::blue }) {
+            const int direction = to.*field - from.*field;
+            const int moved = step.*field - previous.*field;
+            QVERIFY2(moved * direction >= 0 && qAbs(moved) <= qAbs(direction), qPrintable(frame));
+            previous.*field = step.*field;
+            step.*field = to.*field;
+        }
+        QCOMPARE(step, to);
+    }
+    const QString port = m_links.filePath(QStringLiteral("stage1"));
+    const QJsonObject config = QJsonDocument::fromJson(Orva::configJson(to, 0, port)).object();
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [&](const QByteArray &p) {
+                       return jsonObject(p).value("config").toObject() == config;
+                   }).isEmpty());
+}
+
+// OFF with a transition fades to dark, ON with one brings back the
+// brightness from before; a newer command ends a fade where the light is.
+void tst_Mqtt::transitionsInTurn()
+{
+    startDevices(1, QStringLiteral("01FFFFFF4D030001"));
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const auto lastBrightness
+            = [this] { return recordOf(m_devices[0]->frames().last()).brightness; };
+    m_peer->publish(topic("stage1/set"), R"({"state":"OFF","transition":0.5})");
+    QTRY_COMPARE_WITH_TIMEOUT(lastBrightness(), 0, 3000);
+    m_peer->publish(topic("stage1/set"), R"({"state":"ON","transition":0.5})");
+    QTRY_COMPARE_WITH_TIMEOUT(lastBrightness(), 77, 3000);
+
+    m_peer->publish(topic("stage1/set"), R"({"brightness":255,"transition":20})");
+    QTRY_VERIFY_WITH_TIMEOUT(lastBrightness() > 100, 5000);
+    m_peer->publish(topic("stage1/set"), R"({"color":{"r":1,"g":2,"b":3}})");
+    QTRY_COMPARE_WITH_TIMEOUT(recordOf(m_devices[0]->frames().last()).red, 1, 3000);
+    const int frames = m_devices[0]->frames().size();
+    const Orva::Config stopped = recordOf(m_devices[0]->frames().last());
+    QVERIFY2(stopped.brightness > 100 && stopped.brightness < 255,
+             qPrintable(QString::number(stopped.brightness)));
+    QCOMPARE(stopped.green, 2);
+    QTest::qWait(700);
+    QCOMPARE(m_devices[0]->frames().size(), frames);
+}
+
+void tst_Mqtt::flash_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QStringList>("frames");
+
+    // Lit: dark first; then back to exactly what was there.
+    QTest::newRow("lit, 2 s") << "05102030800A013C" << QByteArray(R"({"state":"ON","flash":2})")
+                              << QStringList{ "A5 5A FF C0 05 10 20 30 00 0A 01 3C",
+                                              "A5 5A FF C0 05 10 20 30 80 0A 01 3C",
+                                              "A5 5A FF C0 05 10 20 30 00 0A 01 3C",
+                                              "A5 5A FF C0 05 10 20 30 80 0A 01 3C" };
+    // Dark, with a colour: the colour lights up first; then dark in the
+    // colour from before.
+    QTest::newRow("dark, short, red")
+            << "01FFFFFF00030001"
+            << QByteArray(R"({"flash":"short","color":{"r":255,"g":0,"b":0}})")
+            << QStringList{ "A5 5A FF C0 01 FF 00 00 FF 03 00 01",
+                            "A5 5A FF C0 01 FF 00 00 00 03 00 01",
+                            "A5 5A FF C0 01 FF 00 00 FF 03 00 01",
+                            "A5 5A FF C0 01 FF 00 00 00 03 00 01",
+                            "A5 5A FF C0 01 FF FF FF 00 03 00 01" };
+    // A newer command ends the flash: what was there before, with the
+    // newer command's fields, in one frame.
+    QTest::newRow("ended by a newer command")
+            << "05102030800A013C"
+            << QByteArray(R"({"flash":10,"color":{"r":1,"g":2,"b":3}})"
+                          "\n"
+                          R"({"config":{"speed":99}})")
+            << QStringList{ "A5 5A FF C0 01 01 02 03 80 0A 01 3C",
+                            "A5 5A FF C0 05 10 20 30 80 63 01 3C" };
+}
+
+// A flash alternates every half second for the time asked and puts the
+// light back as it was.
+void tst_Mqtt::flash()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, payload);
+    QFETCH(QStringList, frames);
+    startDevices(1, record);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    // One message per line, the next sent once the first frame is out.
+    const QList<QByteArray> messages = payload.split('\n');
+    for (const QByteArray &message : messages) {
+        m_peer->publish(topic("stage1/set"), message);
+        m_devices[0]->waitForFrames(m_devices[0]->frames().size() + 1, 5000);
+    }
+    QCOMPARE(framesAfterStart(0, frames.size()), frames);
+    QTest::qWait(1000);
+    QCOMPARE(m_devices[0]->frames().mid(1), frames);
+}
+
 // A flood against a slow controller: few exchanges, and the last record is
 // every command applied in order.
 void tst_Mqtt::floodIsMerged()
@@ -453,7 +664,19 @@ void tst_Mqtt::badInput_data()
     QTest::newRow("not JSON") << QByteArray("ON") << "not JSON";
     QTest::newRow("array") << QByteArray("[1]") << "not a JSON object";
     QTest::newRow("empty object") << QByteArray("{}") << "empty command";
-    QTest::newRow("unknown key") << QByteArray(R"({"flash":"long"})") << "unknown key";
+    QTest::newRow("unknown key") << QByteArray(R"({"blink":"long"})") << "unknown key";
+    // A key that would print a line of its own, forged as the bridge's.
+    QTest::newRow("forged line")
+            << QByteArray(R"({"x\norva-mqtt: connected to the broker evil.example":1})")
+            << R"(unknown key "x\u000aorva-mqtt: connected to the broker evil.example")";
+    QTest::newRow("long key") << "{\"" + QByteArray(5000, 'k') + "\":1}"
+                              << "\"" + QString(64, 'k') + "\"... (5000 characters)";
+    QTest::newRow("transition negative")
+            << QByteArray(R"({"brightness":3,"transition":-1})") << "\"transition\"";
+    QTest::newRow("transition text")
+            << QByteArray(R"({"brightness":3,"transition":"2"})") << "\"transition\"";
+    QTest::newRow("flash zero") << QByteArray(R"({"flash":0})") << "\"flash\"";
+    QTest::newRow("flash unknown") << QByteArray(R"({"flash":"medium"})") << "\"flash\"";
     QTest::newRow("state lower case") << QByteArray(R"({"state":"on"})") << "\"state\"";
     QTest::newRow("brightness text") << QByteArray(R"({"brightness":"7"})") << "\"brightness\"";
     QTest::newRow("brightness over") << QByteArray(R"({"brightness":256})") << "\"brightness\"";
@@ -495,6 +718,100 @@ void tst_Mqtt::badInput()
     const QStringList lines = bridgeErrors().split('\n').filter(topic("stage1/set"));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(message), qPrintable(lines.first()));
+    QVERIFY2(lines.first().size() < 1000, qPrintable(lines.first()));
+    const QStringList all = bridgeErrors().split('\n');
+    QCOMPARE(all.filter(QRegularExpression("^orva-mqtt: connected to the broker")).size(), 1);
+}
+
+// Bad commands in a flood are told once a second with a count; on the fleet
+// topic they make no controller publish its state again.
+void tst_Mqtt::badInputFlood()
+{
+    startDevices(2);
+    startBridge();
+    QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    for (int i = 0; i < 100; ++i) {
+        m_peer->publish(topic("stage1/set"), "{}");
+        m_peer->publish(topic("all/set"), "[]");
+    }
+    QTest::qWait(1500);
+    const QStringList errors = bridgeErrors().split('\n');
+    QCOMPARE(errors.filter(topic("stage1/set") + ": payload is an empty command").size(), 1);
+    QCOMPARE(errors.filter(topic("stage1/set") + ": 99 more invalid command(s)").size(), 1);
+    QCOMPARE(errors.filter(topic("all/set") + ": payload is not a JSON object").size(), 1);
+    QCOMPARE(errors.filter(topic("all/set") + ": 99 more invalid command(s)").size(), 1);
+    QVERIFY(m_peer->payloads(topic("stage2/state"), mark).isEmpty());
+    QVERIFY(!m_peer->payloads(topic("stage1/state"), mark).isEmpty());
+    QCOMPARE(m_devices[0]->frames().size(), 1);
+    QCOMPARE(m_devices[1]->frames().size(), 1);
+}
+
+// A command retained by mistake is carried out when it is published, but
+// not again when the broker, which keeps it on disk, comes back: one line
+// says how to clear it.
+void tst_Mqtt::retainedCommand()
+{
+    Broker broker(QStringLiteral("allow_anonymous true\npersistence true\n"
+                                 "persistence_location @DIR/\nautosave_interval 1\n"
+                                 "autosave_on_changes true"));
+    QVERIFY(broker.start());
+    Peer peer(broker.port());
+    QVERIFY(peer.isReady());
+    startDevices(1, QStringLiteral("01FFFFFF4D030001"));
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", broker.url(), "--client-id", m_clientId, "--topic-prefix",
+                     m_prefix, "--port", m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(!peer.waitFor(topic("stage1/state")).isEmpty(), qPrintable(bridgeErrors()));
+    peer.publish(topic("stage1/set"), R"({"state":"OFF"})", true);
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 01 FF FF FF 00 03 00 01" });
+    m_peer->publish(topic("stage1/set"), "");
+    peer.publish(topic("stage1/set"), R"({"state":"ON"})");
+    QCOMPARE(framesAfterStart(0, 2).last(), QStringLiteral("A5 5A FF C0 01 FF FF FF 4D 03 00 01"));
+
+    QTest::qWait(1500); // the broker's autosave
+    broker.stop();
+    QVERIFY(broker.start());
+    QTRY_COMPARE_WITH_TIMEOUT(bridgeErrors().count("connected to the broker"), 2, 10000);
+    const QString line = m_prefix
+            + "/stage1/set: a retained command is not carried out; clear it"
+              " with mosquitto_pub -r -n -t "
+            + m_prefix + "/stage1/set";
+    QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().contains(line), qPrintable(bridgeErrors()), 5000);
+    QTest::qWait(500);
+    QCOMPARE(m_devices[0]->frames().size(), 3);
+}
+
+// Save writes the controller's EEPROM, which wears out: a flood of saves
+// stores at once and then once more at the end of the period with the
+// latest record; a save of what is stored already is skipped.
+void tst_Mqtt::saveFlood()
+{
+    startDevices(2);
+    startBridge();
+    QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
+    for (int i = 0; i < 200; ++i) {
+        m_peer->publish(topic("all/set"), R"({"command":"save"})");
+        if (i % 20 == 0)
+            m_peer->publish(topic("all/set"),
+                            QStringLiteral(R"({"brightness":%1})").arg(i + 1).toUtf8());
+    }
+    const QString save = QStringLiteral("A5 5A FF C2");
+    const QString latest = QStringLiteral("A5 5A FF C0 00 00 00 00 B5 03 00 01"); // 181
+    for (SimulatorProcess *device : std::as_const(m_devices))
+        QTRY_VERIFY2_WITH_TIMEOUT(device->frames().contains(latest),
+                                  qPrintable(device->frames().join('\n')), 5000);
+    QCOMPARE(m_devices[0]->frames().count(save), 1);
+    for (SimulatorProcess *device : std::as_const(m_devices)) {
+        QTRY_COMPARE_WITH_TIMEOUT(device->frames().count(save), 2, 12000);
+        QCOMPARE(device->frames().last(), save);
+        QCOMPARE(device->frames().mid(0, device->frames().size() - 1).last(), latest);
+    }
+    m_peer->publish(topic("all/set"), R"({"command":"save"})");
+    QTest::qWait(11000);
+    for (SimulatorProcess *device : std::as_const(m_devices))
+        QCOMPARE(device->frames().count(save), 2);
 }
 
 // A failed exchange takes the controller offline; it comes back by itself.

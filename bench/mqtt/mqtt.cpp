@@ -11,9 +11,10 @@
 //  - beside both, a bare subscriber on the same broker receiving the same
 //    message: what the broker hop alone costs;
 // then the resident memory per controller (orva-mqtt with N controllers
-// minus with 1, divided by N - 1) and the CPU time orva-mqtt spends while
-// nothing happens, with the most controllers. Each figure is set against
-// its goal.
+// minus with 1, divided by N - 1), the CPU time orva-mqtt spends while
+// nothing happens, with the most controllers, and the frames of a 2 s
+// transition of the brightness from 0 to 255, which the bridge plays as a
+// series of records. Each figure is set against its goal.
 //
 //   orva-bench-mqtt [--count N] [--idle-seconds S]
 
@@ -22,6 +23,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -414,6 +416,67 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
     return run;
 }
 
+struct Transition
+{
+    std::vector<Clock::time_point> stamps; // of the SET_CFG frames
+    std::string last; // the last frame
+    bool ok = false;
+};
+
+// One controller at brightness 0 is asked for 255 over 2 s; the frames are
+// timed where the device read them.
+Transition transitionRun(int port)
+{
+    Transition run;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const std::string target = "A5 5A FF C0 00 00 00 00 FF 03 00 01";
+    SimProcess device;
+    const auto onLine = [&](const std::string &line) {
+        Clock::time_point received;
+        if (!frameStamp(line, &received) || line.find("> A5 5A FF C0") == std::string::npos)
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        run.stamps.push_back(received);
+        run.last = line.substr(line.find("> ") + 2);
+        changed.notify_all();
+    };
+    const std::string directory = programDirectory();
+    if (!device.start(directory + "/orva-sim", onLine,
+                      { "--timestamps", "--config", "00000000FF030001" }))
+        return run;
+    Observations seen;
+    Client subscriber(&seen);
+    Client publisher(nullptr);
+    if (!subscriber.connect(port) || !publisher.connect(port))
+        return run;
+    subscriber.subscribe("orva/#");
+    const pid_t bridge = spawn({ directory + "/orva-mqtt", "--broker",
+                                 "mqtt://127.0.0.1:" + std::to_string(port), "--client-id",
+                                 "bench-transition", "--port", device.portPath() });
+    const std::string id = idOf(device.portPath());
+    const std::string set = "orva/" + id + "/set";
+    const auto waitForFrame = [&](const std::string &frame) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, patience, [&] { return run.last == frame; });
+    };
+    bool ok = seen.waitFor([&] { return seen.online[id]; });
+    publisher.publish(set, R"({"brightness":0})");
+    ok = ok && waitForFrame("A5 5A FF C0 00 00 00 00 00 03 00 01");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        run.stamps.clear();
+    }
+    publisher.publish(set, R"({"state":"ON","brightness":255,"transition":2})");
+    ok = ok && waitForFrame(target);
+    // Nothing may follow the target.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    terminate(bridge);
+    std::lock_guard<std::mutex> lock(mutex);
+    run.ok = ok && run.last == target;
+    return run;
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -478,9 +541,21 @@ int main(int argc, char **argv)
         printLatencies("one controller's topic", run.single);
         printLatencies("fleet topic, last frame", run.fleet);
     }
+    const Transition transition = transitionRun(broker.port());
     mosquitto_lib_cleanup();
-    if (!allOk)
+    if (!allOk || !transition.ok) {
+        std::printf("transition: FAILED\n");
         return 1;
+    }
+    std::vector<double> spacing;
+    for (size_t i = 1; i < transition.stamps.size(); ++i)
+        spacing.push_back(msSince(transition.stamps[i - 1], transition.stamps[i]));
+    const int frames = int(transition.stamps.size());
+    std::printf("transition of 2 s, brightness 0 -> 255: %d frames over %.0f ms, spacing median "
+                "%.1f ms, max %.1f ms, last frame %s\n",
+                frames, msSince(transition.stamps.front(), transition.stamps.back()),
+                median(spacing), *std::max_element(spacing.begin(), spacing.end()),
+                transition.last.c_str());
 
     std::printf("\ngoals:\n");
     for (const Run &run : runs) {
@@ -502,5 +577,7 @@ int main(int argc, char **argv)
                 perController, verdict(perController <= 0.5));
     std::printf("  idle CPU with %d controllers over %d s: %.4f s per minute < 0.05 s %s\n",
                 most.count, idleSeconds, most.idleCpu, verdict(most.idleCpu < 0.05));
+    std::printf("  transition: %d frames >= 15 %s; the last exactly the target: met\n", frames,
+                verdict(frames >= 15));
     return 0;
 }
