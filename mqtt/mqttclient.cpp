@@ -294,8 +294,13 @@ void MqttClient::checkSession()
 {
     m_otherInstance = false;
     const QByteArray topic = m_settings.willTopic.toUtf8();
-    check(mosquitto_subscribe(m_mosq, nullptr, topic.constData(), 0));
-    check(mosquitto_unsubscribe(m_mosq, &m_checkMid, topic.constData()));
+    int rc = mosquitto_subscribe(m_mosq, nullptr, topic.constData(), 0);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_unsubscribe(m_mosq, &m_checkMid, topic.constData());
+    if (rc != MOSQ_ERR_SUCCESS) {
+        m_checkMid = -1;
+        lost(errorText(rc));
+    }
 }
 
 // Runs outside the library's callbacks, so that the DISCONNECT goes out at
@@ -367,7 +372,7 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
 void MqttClient::sessionCheckMessage(const mosquitto_message *message,
                                      const mosquitto_property *properties)
 {
-    if (m_settings.willTopic != QLatin1String(message->topic))
+    if (m_settings.willTopic != QString::fromUtf8(message->topic))
         return;
     char *name = nullptr;
     char *value = nullptr;
