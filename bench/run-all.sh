@@ -3,16 +3,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the benchmarks of a build and prints their figures.
 #   bench/run-all.sh BUILD_DIR [--quick]
-# --quick: fewer runs, exchanges and appends, a shorter idle stream, for a fast look.
+# --quick: fewer runs, exchanges and appends, a shorter idle stream and soak, for a
+# fast look.
 set -u
 if [ $# -lt 1 ] || [ ! -d "$1/bin" ]; then
     echo "usage: $0 BUILD_DIR [--quick]" >&2
     exit 2
 fi
 bin=$1/bin
-runs=20 count=1000 appends=20 fleetRuns=5 idleSeconds=60 mqttCount=200
+runs=20 count=1000 appends=20 fleetRuns=5 idleSeconds=60 mqttCount=200 soakMinutes=10
 if [ "${2:-}" = "--quick" ]; then
-    runs=5 count=100 appends=5 fleetRuns=1 idleSeconds=10 mqttCount=50
+    runs=5 count=100 appends=5 fleetRuns=1 idleSeconds=10 mqttCount=50 soakMinutes=1
 fi
 
 status=0
@@ -35,4 +36,7 @@ echo "== idle stream =="
 echo
 echo "== MQTT bridge =="
 "$bin/orva-bench-mqtt" --count "$mqttCount" --idle-seconds "$idleSeconds" || status=1
+echo
+echo "== MQTT bridge soak =="
+"$bin/orva-bench-mqtt-soak" --minutes "$soakMinutes" || status=1
 exit $status

@@ -4,11 +4,15 @@
 #include "serialports.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <iterator>
+#include <unistd.h>
 
 SerialPortList extraSerialPorts(const QString &paths)
 {
@@ -56,11 +60,14 @@ QString canonicalLocation(const QString &location)
 }
 
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
-                        bool accessible, const QString &group)
+                        bool accessible, const QString &group, int refusal)
 {
-    // The toolkit reports both a denied device file and a port that another
-    // program holds as a permission error.
-    if (error != QSerialPort::PermissionError)
+    if (error == QSerialPort::DeviceNotFoundError)
+        return QString();
+    const bool denied = refusal == EACCES || refusal == EPERM;
+    // The toolkit reports a denied device file, a busy one and one whose
+    // lock file another program holds all as a permission error.
+    if (error != QSerialPort::PermissionError && !denied)
         return QString();
     if (!accessible)
         return QCoreApplication::translate(
@@ -68,14 +75,43 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
                        "No access to %1: ask to be made a member of the group \"%2\" "
                        "(for example: sudo usermod -aG %2 $USER), then log in again.")
                 .arg(location, group);
+    // The mode allows it, yet the system refuses: a sandbox, such as a
+    // systemd service's device policy, or a security module.
+    if (denied)
+        return QCoreApplication::translate(
+                       "orva",
+                       "Permission denied for %1, although its owner and mode allow it: the "
+                       "device is not allowed here. Check that the service may use it "
+                       "(DeviceAllow= in its systemd unit) and any security policy.")
+                .arg(location);
     return QCoreApplication::translate(
                    "orva", "%1 is in use by another program: close it, then connect again.")
             .arg(location);
 }
 
+// The device file is opened once more, without touching the line, to learn
+// what the toolkit does not say: whether the system refused it (EACCES,
+// EPERM), or it is busy or locked by another program.
+namespace {
+
+int refusalOf(const QString &location)
+{
+    const int fd = ::open(QFile::encodeName(location).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error)
 {
     const QFileInfo device(location);
     const bool accessible = !device.exists() || (device.isReadable() && device.isWritable());
-    return openFailureHint(location, error, accessible, device.group());
+    const int refusal = device.exists() && error != QSerialPort::DeviceNotFoundError
+            ? refusalOf(location)
+            : 0;
+    return openFailureHint(location, error, accessible, device.group(), refusal);
 }

@@ -47,10 +47,11 @@ QString canonicalLocation(const QString &location);
 // A second log line for a port at `location` that did not open, telling the
 // user what to do about the commonest causes; empty when there is nothing to
 // add. `accessible` says whether this user may read and write the device
-// file, `group` is the group that owns it.
+// file, `group` is the group that owns it, `refusal` the errno of opening the
+// device file once more (0 when it opened).
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
-                        bool accessible, const QString &group);
-// The same, with the device file's access and group looked up.
+                        bool accessible, const QString &group, int refusal);
+// The same, with the device file's access, group and refusal looked up.
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error);
 
 #endif // SERIALPORTS_H

@@ -3,11 +3,15 @@
 
 #include "bridge.h"
 
+#include "controllerid.h"
 #include "messages.h"
+#include "serialports.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,12 +44,43 @@ QJsonArray names(const char *const *table, int count)
     return array;
 }
 
+// What to watch for the ports: --all-ports watches where USB serial ports
+// appear, and the system says which of them are FTDI adapters.
+QStringList patterns(const QList<PortSpec> &ports)
+{
+    QStringList patterns;
+    for (const PortSpec &spec : ports) {
+        if (spec.pattern.isEmpty())
+            patterns << QStringLiteral("/dev/serial/by-id/*") << QStringLiteral("/dev/ttyUSB*");
+        else
+            patterns << spec.pattern;
+    }
+    return patterns;
+}
+
+// An ID read back from the broker that can be a topic level of ours.
+bool isUsableId(const QString &id)
+{
+    static const QRegularExpression wildcard(QStringLiteral("[/+#\\x{0}]"));
+    return !id.isEmpty() && !isReservedId(id) && !id.contains(wildcard);
+}
+
+// {"command":"forget"} and nothing else.
+bool isForget(const QByteArray &payload)
+{
+    if (payload.size() > 64)
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(payload).object();
+    return object.size() == 1 && object.value(QStringLiteral("command")) == QLatin1String("forget");
+}
+
 } // namespace
 
 Bridge::Bridge(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_client(options.broker)
+    , m_watcher(patterns(options.ports))
 {
     connect(&m_client, &MqttClient::connected, this, &Bridge::connected);
     connect(&m_client, &MqttClient::refused, this, &Bridge::refused);
@@ -53,13 +88,11 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::takenOver, this, &Bridge::takenOver);
     connect(&m_client, &MqttClient::connected, this, &Bridge::brokerChanged);
     connect(&m_client, &MqttClient::disconnected, this, &Bridge::brokerChanged);
-    for (const ControllerEntry &entry : std::as_const(m_options.controllers)) {
-        auto *link = new ControllerLink(entry.id, entry.settings, this);
-        connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });
-        connect(link, &ControllerLink::availabilityChanged, this,
-                [this, link] { publishAvailability(link); });
-        connect(link, &ControllerLink::availabilityChanged, this, &Bridge::controllersChanged);
-        m_links.append(link);
+    connect(&m_watcher, &PortWatcher::changed, this, &Bridge::scan);
+    // A controller named by its path is served from the start, there or not.
+    for (const PortSpec &spec : std::as_const(m_options.ports)) {
+        if (!spec.id.isEmpty())
+            addLink(spec.id, spec.text);
     }
 }
 
@@ -67,8 +100,11 @@ bool Bridge::start(QString *error)
 {
     if (!m_client.setUp(error))
         return false;
-    for (ControllerLink *link : std::as_const(m_links))
-        link->start();
+    {
+        const QSignalBlocker quiet(&m_watcher);
+        m_watcher.scan();
+    }
+    scan();
     m_client.start();
     return true;
 }
@@ -85,13 +121,137 @@ void Bridge::stop()
 
 int Bridge::onlineControllers() const
 {
-    return int(std::count_if(m_links.begin(), m_links.end(),
+    return int(std::count_if(m_links.cbegin(), m_links.cend(),
                              [](const ControllerLink *link) { return link->isOnline(); }));
 }
 
 QString Bridge::brokerAddress() const
 {
     return QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
+}
+
+ControllerLink *Bridge::addLink(const QString &id, const QString &spec)
+{
+    auto *link = new ControllerLink(id, m_options.controller, this);
+    connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });
+    connect(link, &ControllerLink::availabilityChanged, this, [this, link] {
+        publishAvailability(link);
+        emit controllersChanged();
+    });
+    m_links.append(link);
+    m_records[id].spec = spec;
+    if (m_client.isConnected()) {
+        if (m_options.discovery)
+            publishDiscovery(link);
+        publishAvailability(link);
+        publishRecords();
+    }
+    emit controllersChanged();
+    return link;
+}
+
+ControllerLink *Bridge::linkById(const QString &id) const
+{
+    for (ControllerLink *link : m_links) {
+        if (link->id() == id)
+            return link;
+    }
+    return nullptr;
+}
+
+// Gives every controller the port it has now. A port that appears keeps the
+// controller it had, by its ID; a new ID is a new controller. A controller
+// whose port vanished stays, offline.
+void Bridge::scan()
+{
+    const auto infos = QSerialPortInfo::availablePorts();
+    QHash<ControllerLink *, QString> found;
+    QSet<QString> seen;
+    QSet<QString> forgotten;
+    QSet<QString> clashes;
+    for (const PortSpec &spec : std::as_const(m_options.ports)) {
+        const QStringList paths = portsOf(spec, infos);
+        for (const QString &path : paths) {
+            const QString device = canonicalLocation(path);
+            if (seen.contains(device))
+                continue; // named twice
+            seen.insert(device);
+            if (m_forgotten.contains(device)) {
+                forgotten.insert(device);
+                continue;
+            }
+            ControllerLink *link = nullptr;
+            for (ControllerLink *candidate : std::as_const(m_links)) {
+                if (candidate->port() == path)
+                    link = candidate;
+            }
+            if (!link) {
+                const QString id
+                        = spec.id.isEmpty() ? controllerId(portIdentity(path, infos)) : spec.id;
+                link = linkById(id);
+                if (!isUsableId(id) || (link && found.contains(link))) {
+                    if (!m_clashes.contains(path))
+                        printMessage(tr("%1 gives the topic %2, which is taken").arg(path, id));
+                    clashes.insert(path);
+                    continue;
+                }
+                if (!link)
+                    link = addLink(id, spec.text);
+            }
+            found.insert(link, path);
+        }
+    }
+    m_forgotten = forgotten;
+    m_clashes = clashes;
+    for (ControllerLink *link : std::as_const(m_links))
+        link->setPort(found.value(link));
+}
+
+QStringList Bridge::portsOf(const PortSpec &spec, const QList<QSerialPortInfo> &infos) const
+{
+    if (!spec.pattern.isEmpty())
+        return m_watcher.matches(spec.pattern);
+    QStringList adapters;
+    for (const QSerialPortInfo &info : infos) {
+        if (isPreferredPort({ info.portName(), info.systemLocation(), info.manufacturer() })
+            && QFileInfo::exists(info.systemLocation()))
+            adapters.append(info.systemLocation());
+    }
+    return adapters;
+}
+
+bool Bridge::isGiven(const QString &spec) const
+{
+    return std::any_of(m_options.ports.cbegin(), m_options.ports.cend(),
+                       [&spec](const PortSpec &given) { return given.text == spec; });
+}
+
+// Stops serving a controller and empties all it had retained, so that Home
+// Assistant removes it. Its port, if it is there, is left alone until it
+// comes again.
+void Bridge::forget(ControllerLink *link)
+{
+    const QString id = link->id();
+    if (!link->port().isEmpty())
+        m_forgotten.insert(canonicalLocation(link->port()));
+    link->disconnect(this);
+    m_links.removeOne(link);
+    link->deleteLater();
+    printMessage(tr("%1: forgotten").arg(id));
+    empty(id, m_records.take(id).configs);
+    m_forgottenIds.insert(id);
+    publishRecords();
+    emit controllersChanged();
+}
+
+void Bridge::empty(const QString &id, const QStringList &configs)
+{
+    for (const QString &config : configs) {
+        printMessage(tr("removing the discovery configuration %1").arg(config));
+        m_client.publish(config, QByteArray(), true);
+    }
+    m_client.publish(topic(id, "state"), QByteArray(), true);
+    m_client.publish(topic(id, "availability"), QByteArray(), true);
 }
 
 QString Bridge::topic(const QString &id, const char *leaf) const
@@ -104,24 +264,32 @@ QString Bridge::bridgeTopic() const
     return m_options.broker.willTopic;
 }
 
+// The controllers this bridge serves and the discovery configurations it
+// publishes for them, retained beside its availability: the bridge reads
+// them back on each connection, and so knows what it published before
+// without looking at anything another bridge published.
+QString Bridge::recordTopic() const
+{
+    return m_options.topicPrefix + QLatin1String("/bridge/") + m_options.broker.clientId
+            + QLatin1String("/discovery");
+}
+
 // Everything retained is published again: a broker that restarted without
 // persistence has forgotten it.
 //
-// The discovery configurations that are retained from before and name this
-// bridge's availability topic, but are not among those it publishes now (a
-// controller given no more, an entity dropped), are emptied: that removes
-// them from Home Assistant. The broker sends the retained ones right after
-// each subscription, so our own "online", which we see live after them, ends
-// the sweep.
+// Then the records of the last run are read back. The broker sends the
+// retained ones right after each subscription, so our own "online", which
+// we see live after them, ends that sweep.
 void Bridge::connected()
 {
     m_client.subscribe(m_options.topicPrefix + QLatin1String("/+/set"));
-    if (m_options.discovery) {
-        m_sweeping = true;
-        m_client.subscribe(discoveryPattern());
-        m_client.subscribe(bridgeTopic());
+    m_sweeping = true;
+    m_recorded.clear();
+    m_forgottenIds.clear();
+    m_client.subscribe(recordTopic());
+    m_client.subscribe(bridgeTopic());
+    if (m_options.discovery)
         m_client.subscribe(homeAssistantStatusTopic());
-    }
     m_client.publish(bridgeTopic(), "online", true);
     publishAll();
 }
@@ -144,42 +312,74 @@ void Bridge::publishAll()
     }
 }
 
-QString Bridge::discoveryPattern() const
-{
-    return m_options.discoveryPrefix + QLatin1String("/+/+/+/config");
-}
-
 // True when the message belonged to the sweep.
 bool Bridge::sweep(const QString &topic, const QByteArray &payload, bool retained)
 {
-    if (topic == bridgeTopic()) {
-        if (!retained) {
-            m_sweeping = false;
-            m_client.unsubscribe(discoveryPattern());
-            m_client.unsubscribe(bridgeTopic());
-        }
+    if (topic == recordTopic()) {
+        if (retained)
+            m_recorded = payload;
         return true;
     }
-    if (!topic.startsWith(m_options.discoveryPrefix + QLatin1Char('/')))
+    if (topic != bridgeTopic())
         return false;
-    if (retained && !payload.isEmpty() && !m_discoveryTopics.contains(topic) && isOurs(payload)) {
-        printMessage(tr("removing the discovery configuration %1").arg(topic));
-        m_client.publish(topic, QByteArray(), true);
-    }
+    if (!retained)
+        endSweep();
     return true;
 }
 
-bool Bridge::isOurs(const QByteArray &config) const
+// A recorded controller that a port option still names is served, offline
+// until its port appears: it may come back. Everything else recorded but no
+// longer published is emptied, which removes it from Home Assistant: a
+// controller no port option names any more, an entity dropped.
+void Bridge::endSweep()
 {
-    const QJsonArray availability = QJsonDocument::fromJson(config)
-                                            .object()
-                                            .value(QStringLiteral("availability"))
-                                            .toArray();
-    for (const QJsonValue &entry : availability) {
-        if (entry.toObject().value(QStringLiteral("topic")).toString() == bridgeTopic())
-            return true;
+    m_client.unsubscribe(recordTopic());
+    m_client.unsubscribe(bridgeTopic());
+    const QJsonObject recorded = QJsonDocument::fromJson(m_recorded)
+                                         .object()
+                                         .value(QStringLiteral("controllers"))
+                                         .toObject();
+    m_recorded.clear();
+    for (auto it = recorded.begin(); it != recorded.end(); ++it) {
+        const QString id = it.key();
+        const QJsonObject entry = it.value().toObject();
+        if (!isUsableId(id))
+            continue;
+        if (!m_records.contains(id) && !m_forgottenIds.contains(id)
+            && isGiven(entry.value(QStringLiteral("port")).toString()))
+            addLink(id, entry.value(QStringLiteral("port")).toString());
+        QStringList configs;
+        const QJsonArray topics = entry.value(QStringLiteral("configs")).toArray();
+        for (const QJsonValue &config : topics)
+            configs.append(config.toString());
+        if (!m_records.contains(id)) {
+            empty(id, configs);
+            continue;
+        }
+        for (const QString &config : std::as_const(configs)) {
+            if (!m_records.value(id).configs.contains(config)) {
+                printMessage(tr("removing the discovery configuration %1").arg(config));
+                m_client.publish(config, QByteArray(), true);
+            }
+        }
     }
-    return false;
+    m_sweeping = false;
+    publishRecords();
+}
+
+void Bridge::publishRecords()
+{
+    if (m_sweeping || !m_client.isConnected())
+        return;
+    QJsonObject controllers;
+    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
+        controllers.insert(it.key(),
+                           QJsonObject{ { QStringLiteral("port"), it.value().spec },
+                                        { QStringLiteral("configs"),
+                                          QJsonArray::fromStringList(it.value().configs) } });
+    }
+    m_client.publish(recordTopic(),
+                     compact(QJsonObject{ { QStringLiteral("controllers"), controllers } }), true);
 }
 
 void Bridge::received(const QString &topic, const QByteArray &payload, bool retained)
@@ -216,6 +416,13 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     // An empty message is what clears a retained one.
     if (payload.isEmpty())
         return;
+    if (isForget(payload)) {
+        if (all)
+            printMessage(tr("%1: forget goes to one controller's set topic").arg(topic));
+        else
+            forget(targets.first());
+        return;
+    }
     Command command;
     QString error;
     if (!parseCommand(payload, &command, &error)) {
@@ -367,6 +574,8 @@ void Bridge::publishDiscovery(ControllerLink *link)
         { "button", "save", "Save", button("save") },
         { "button", "run", "Run", button("run") },
     };
+    QStringList &configs = m_records[link->id()].configs;
+    configs.clear();
     for (const Entity &entity : entities) {
         QJsonObject config = this->entity(link, entity.component, entity.object);
         config.insert(QStringLiteral("name"),
@@ -383,7 +592,7 @@ void Bridge::publishDiscovery(ControllerLink *link)
                 = QStringLiteral("%1/%2/%3/%4/config")
                           .arg(m_options.discoveryPrefix, QLatin1String(entity.component),
                                nodeId(link), QLatin1String(entity.object));
-        m_discoveryTopics.insert(topic);
+        configs.append(topic);
         m_client.publish(topic, compact(config), true);
     }
 }

@@ -7,6 +7,7 @@
 #include "controllerlink.h"
 #include "mqttclient.h"
 #include "options.h"
+#include "portwatcher.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -14,11 +15,15 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QSerialPortInfo>
 
 namespace OrvaMqtt {
 
 // The topics: commands from the set topics to the controllers, and their
-// state, availability and discovery back to the broker.
+// state, availability and discovery back to the broker. The controllers are
+// those the ports name now, followed as ports come and go, plus those the
+// bridge recorded on the broker before, which stay (offline) until they come
+// back or are forgotten.
 class Bridge : public QObject
 {
     Q_OBJECT
@@ -26,23 +31,43 @@ class Bridge : public QObject
 public:
     explicit Bridge(const Options &options, QObject *parent = nullptr);
 
+    // Looks at the ports once and starts connecting to the broker.
     bool start(QString *error);
     // Publishes "offline" for every controller and the bridge, disconnects
     // and closes the ports.
     void stop();
 
-    bool isBrokerConnected() const { return m_client.isConnected(); }
-    int onlineControllers() const;
     int controllerCount() const { return int(m_links.size()); }
+    int onlineControllers() const;
+    bool isBrokerConnected() const { return m_client.isConnected(); }
     QString brokerAddress() const;
 
 signals:
     void refused(const QString &reason);
     void takenOver();
     void brokerChanged();
+    // A controller appeared, was forgotten or changed its availability.
     void controllersChanged();
 
 private:
+    // What the bridge publishes for one controller, as recorded on the
+    // broker: the port option that named it and its discovery topics.
+    struct Record
+    {
+        QString spec;
+        QStringList configs;
+    };
+
+    ControllerLink *addLink(const QString &id, const QString &spec);
+    ControllerLink *linkById(const QString &id) const;
+    void scan();
+    QStringList portsOf(const PortSpec &spec, const QList<QSerialPortInfo> &infos) const;
+    bool isGiven(const QString &spec) const;
+    void forget(ControllerLink *link);
+    void empty(const QString &id, const QStringList &configs);
+    QString recordTopic() const;
+    void endSweep();
+    void publishRecords();
     QString topic(const QString &id, const char *leaf) const;
     QString bridgeTopic() const;
     QString homeAssistantStatusTopic() const;
@@ -51,9 +76,7 @@ private:
     void publishAll();
     void complain(const QString &topic, const QString &error);
     void complainLater(const QString &topic);
-    QString discoveryPattern() const;
     bool sweep(const QString &topic, const QByteArray &payload, bool retained);
-    bool isOurs(const QByteArray &config) const;
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
@@ -62,8 +85,14 @@ private:
 
     Options m_options;
     MqttClient m_client;
+    PortWatcher m_watcher;
     QList<ControllerLink *> m_links;
-    QSet<QString> m_discoveryTopics; // the configurations this bridge publishes
+    QHash<QString, Record> m_records; // by controller ID
+    QSet<QString> m_forgotten; // ports whose controller was forgotten while they were there
+    QSet<QString> m_clashes; // ports already reported for giving a topic taken
+    QSet<QString>
+            m_forgottenIds; // since the connection, so that the sweep does not bring them back
+    QByteArray m_recorded; // the records of the last run, read while sweeping
     bool m_sweeping = false;
     // Bad commands are told at most once a second per set topic; the
     // topics are our controllers' and the fleet's, so the table is small.

@@ -55,6 +55,20 @@ void ControllerLink::start()
     enqueue({ Job::Connect, {} });
 }
 
+void ControllerLink::setPort(const QString &port)
+{
+    if (port == m_settings.port)
+        return;
+    m_settings.port = port;
+    m_retryTimer.stop();
+    if (!port.isEmpty()) {
+        m_settings.location = port;
+        enqueue({ Job::Connect, {} });
+    } else if (!m_busy && m_controller && m_controller->port().isOpen()) {
+        lost();
+    }
+}
+
 QByteArray ControllerLink::state() const
 {
     return stateJson(m_config, m_status, m_settings.location);
@@ -218,7 +232,8 @@ void ControllerLink::save()
 void ControllerLink::run(const Job &job)
 {
     if (job.kind == Job::Connect || !m_controller || !m_controller->port().isOpen()) {
-        if (connectController())
+        // A port that vanished meanwhile waits until it appears again.
+        if (!m_settings.port.isEmpty() && connectController())
             send(GET_CFG, buildFrame(GET_CFG));
         else
             finished(false);
@@ -352,7 +367,8 @@ void ControllerLink::finished(bool ok)
     setOnline(false);
     if (m_known)
         emit stateChanged();
-    m_retryTimer.start();
+    if (!m_settings.port.isEmpty())
+        m_retryTimer.start();
 }
 
 void ControllerLink::setOnline(bool online)

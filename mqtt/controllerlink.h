@@ -43,6 +43,11 @@ public:
 
     void start();
     void command(const Command &command);
+    // Where the controller's port is now, empty while it is missing: a port
+    // that appears is opened at once, one that vanishes is closed and not
+    // tried again until it appears.
+    void setPort(const QString &port);
+    const QString &port() const { return m_settings.port; }
 
     const QString &id() const { return m_id; }
     bool isOnline() const { return m_online; }

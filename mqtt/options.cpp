@@ -3,11 +3,14 @@
 
 #include "options.h"
 
+#include "controllerid.h"
 #include "messages.h"
+#include "portwatcher.h"
 #include "serialports.h"
 #include "versiontext.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -28,12 +31,6 @@ int usageError(const QString &message)
 {
     printMessage(message);
     return UsageError;
-}
-
-QString sanitized(QString text)
-{
-    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
-    return text.replace(other, QStringLiteral("_"));
 }
 
 bool parseBroker(const QString &text, BrokerSettings *broker)
@@ -96,22 +93,73 @@ QString defaultClientId()
         return QStringLiteral("orva-mqtt-")
                 + QString::fromLatin1(
                         QByteArray(reinterpret_cast<const char *>(id.bytes), 6).toHex());
-    return QStringLiteral("orva-mqtt-") + sanitized(QSysInfo::machineHostName());
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
+    return QStringLiteral("orva-mqtt-")
+            + QSysInfo::machineHostName().replace(other, QStringLiteral("_"));
+}
+
+// The device file of a port given by name ("ttyUSB0") or path.
+QString absolutePort(const QString &port, const SerialPortList &systemPorts)
+{
+    QString path = systemLocationOf(port, systemPorts);
+    if (!path.contains(QLatin1Char('/')))
+        path.prepend(QLatin1String("/dev/"));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+// A single path gets its topic level now, so that two that give the same
+// one are refused at once; a port named twice is used once, as orva-cli
+// does. A pattern names what matches it when it appears.
+int parsePorts(const QStringList &given, QList<PortSpec> *ports)
+{
+    const SerialPortList systemPorts = availableSerialPorts();
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QString &text : given) {
+        PortSpec spec{ text, text, QString() };
+        const int equals = text.indexOf(QLatin1Char('='));
+        const bool named = equals > 0 && !text.left(equals).contains(QLatin1Char('/'));
+        if (named) {
+            spec.id = text.left(equals);
+            spec.pattern = text.mid(equals + 1);
+        }
+        if (spec.pattern.isEmpty())
+            return usageError(Texts::tr("%1 is not a port").arg(text));
+        const bool pattern = PortWatcher::isPattern(spec.pattern);
+        if (named && pattern)
+            return usageError(Texts::tr("--port ID=PATH names one port, not the pattern %1")
+                                      .arg(spec.pattern));
+        spec.pattern = absolutePort(spec.pattern, systemPorts);
+        if (pattern) {
+            ports->append(spec);
+            continue;
+        }
+        if (!named)
+            spec.id = controllerId(portIdentity(spec.pattern, infos));
+        if (spec.id.isEmpty())
+            return usageError(Texts::tr("%1 is not a port").arg(text));
+        if (isReservedId(spec.id))
+            return usageError(
+                    Texts::tr("%1 gives the topic %2, which is reserved").arg(text, spec.id));
+        if (!validTopicPart(spec.id, false))
+            return usageError(
+                    Texts::tr("%1: the ID must be one topic level without + or #").arg(text));
+        bool twice = false;
+        for (const PortSpec &earlier : std::as_const(*ports)) {
+            if (earlier.id.isEmpty())
+                continue;
+            if (canonicalLocation(earlier.pattern) == canonicalLocation(spec.pattern))
+                twice = true;
+            else if (earlier.id == spec.id)
+                return usageError(Texts::tr("%1 and %2 give the same topic %3")
+                                          .arg(earlier.pattern, text, spec.id));
+        }
+        if (!twice)
+            ports->append(spec);
+    }
+    return -1;
 }
 
 } // namespace
-
-QString controllerId(const QString &port)
-{
-    const QString device = canonicalLocation(port);
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos) {
-        if ((info.portName() == port || canonicalLocation(info.systemLocation()) == device)
-            && !info.serialNumber().isEmpty())
-            return sanitized(info.serialNumber());
-    }
-    return sanitized(QFileInfo(port).fileName());
-}
 
 int parseOptions(const QStringList &arguments, Options *options)
 {
@@ -131,10 +179,13 @@ int parseOptions(const QStringList &arguments, Options *options)
             Texts::tr("url"), QStringLiteral("mqtt://localhost:1883"));
     const QCommandLineOption port(
             { QStringLiteral("p"), QStringLiteral("port") },
-            Texts::tr("Serial port of a controller, by name or path; once per controller."),
+            Texts::tr("Serial port of a controller, by name or path, or ID=PATH to name the"
+                      " controller; a quoted shell pattern takes every port that matches."
+                      " Ports are followed as they come and go. Once per port."),
             Texts::tr("port"));
     const QCommandLineOption allPorts(QStringLiteral("all-ports"),
-                                      Texts::tr("Use every port of an FTDI adapter."));
+                                      Texts::tr("Use every port of an FTDI adapter, as adapters"
+                                                " come and go."));
     const QCommandLineOption rate(QStringLiteral("rate"),
                                   Texts::tr("Baud rate: 250000 or 500000 (default)."),
                                   Texts::tr("rate"), QStringLiteral("500000"));
@@ -236,43 +287,16 @@ int parseOptions(const QStringList &arguments, Options *options)
     settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
                                  .arg(options->topicPrefix, settings.clientId);
 
-    // The controllers: a port named twice is used once, as orva-cli does.
-    const SerialPortList systemPorts = availableSerialPorts();
-    QStringList given = parser.values(port);
-    if (parser.isSet(allPorts)) {
-        const SerialPortList adapters = preferredPorts(systemPorts);
-        if (adapters.isEmpty())
-            return usageError(Texts::tr("--all-ports: no FTDI adapter found"));
-        for (const SerialPortEntry &adapter : adapters)
-            given.append(adapter.systemLocation);
-    }
-    for (const QString &name : std::as_const(given)) {
-        ControllerEntry entry;
-        entry.id = controllerId(name);
-        entry.settings.port = systemLocationOf(name, systemPorts);
-        entry.settings.location = entry.settings.port;
-        entry.settings.baudRate = baudRate;
-        entry.settings.verbose = parser.isSet(verbose);
-        entry.settings.named = true;
-        bool twice = false;
-        for (const ControllerEntry &earlier : std::as_const(options->controllers)) {
-            if (canonicalLocation(earlier.settings.location)
-                == canonicalLocation(entry.settings.location)) {
-                twice = true;
-            } else if (earlier.id == entry.id) {
-                return usageError(Texts::tr("%1 and %2 give the same topic %3")
-                                          .arg(earlier.settings.location, name, entry.id));
-            }
-        }
-        if (entry.id.isEmpty())
-            return usageError(Texts::tr("%1 is not a port").arg(name));
-        if (entry.id == QLatin1String("all") || entry.id == QLatin1String("bridge"))
-            return usageError(
-                    Texts::tr("%1 gives the topic %2, which is reserved").arg(name, entry.id));
-        if (!twice)
-            options->controllers.append(entry);
-    }
-    if (options->controllers.isEmpty())
+    options->controller.baudRate = baudRate;
+    options->controller.verbose = parser.isSet(verbose);
+    options->controller.named = true;
+    const QStringList given = parser.values(port);
+    const int status = parsePorts(given, &options->ports);
+    if (status >= 0)
+        return status;
+    if (parser.isSet(allPorts))
+        options->ports.append({ QStringLiteral("--all-ports"), QString(), QString() });
+    if (options->ports.isEmpty())
         return usageError(Texts::tr("no controller: give --port or --all-ports"));
     return -1;
 }

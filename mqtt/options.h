@@ -13,16 +13,19 @@
 
 namespace OrvaMqtt {
 
-struct ControllerEntry
+// One --port, or --all-ports: the controllers it names.
+struct PortSpec
 {
-    QString id; // the topic level
-    Orva::ControllerSettings settings;
+    QString text; // as given: what the bridge records for the controllers it named
+    QString pattern; // an absolute path or shell pattern; empty for --all-ports
+    QString id; // the topic level of a single path, fixed from the start; empty for patterns
 };
 
 struct Options
 {
     BrokerSettings broker;
-    QList<ControllerEntry> controllers;
+    QList<PortSpec> ports;
+    Orva::ControllerSettings controller; // the port itself is set when it appears
     QString topicPrefix;
     QString discoveryPrefix;
     bool discovery = true;
@@ -34,10 +37,6 @@ enum ExitCode { Success = 0, UsageError = 2, Refused = 4, TakenOver = 5 };
 // Reads the command line. Returns -1 when the bridge is to run, else the
 // exit status (after --help, --version or an error, which it printed).
 int parseOptions(const QStringList &arguments, Options *options);
-
-// The topic level of a controller: the USB serial number of its port when
-// the system reports one, else the file name of the port as given.
-QString controllerId(const QString &port);
 
 } // namespace OrvaMqtt
 

@@ -144,9 +144,10 @@ QByteArray Peer::waitFor(const QString &topic, int from,
     return QByteArray();
 }
 
-QByteArray Peer::waitFor(const QString &topic, int from, const QByteArray &payload)
+QByteArray Peer::waitFor(const QString &topic, int from, const QByteArray &payload, int timeoutMs)
 {
-    return waitFor(topic, from, [payload](const QByteArray &p) { return p == payload; });
+    return waitFor(
+            topic, from, [payload](const QByteArray &p) { return p == payload; }, timeoutMs);
 }
 
 QJsonObject jsonObject(const QByteArray &payload)

@@ -75,7 +75,8 @@ public:
     QByteArray waitFor(const QString &topic, int from = 0,
                        const std::function<bool(const QByteArray &)> &accept = {},
                        int timeoutMs = 5000);
-    QByteArray waitFor(const QString &topic, int from, const QByteArray &payload);
+    QByteArray waitFor(const QString &topic, int from, const QByteArray &payload,
+                       int timeoutMs = 5000);
 
 private:
     mosquitto *m_mosq = nullptr;

@@ -314,8 +314,26 @@ void tst_Mqtt::discoveryRemoval()
     m_peer->publish(foreign, publishedBy("another"), true);
     m_peer->publish(dropped, publishedBy(m_clientId), true);
     QVERIFY(!m_peer->waitFor(dropped).isEmpty());
+    // The bridge's record of what it published, changed as an earlier version
+    // that still made the dropped entity would have left it.
+    const QString records = topic("bridge/" + m_clientId + "/discovery");
+    QJsonObject recorded = jsonObject(m_peer->waitFor(records));
     sendSignal(SIGTERM);
     QVERIFY(m_bridge.waitForFinished(5000));
+    QJsonObject controllers = recorded.value("controllers").toObject();
+    QJsonObject stage1 = controllers.value("stage1").toObject();
+    QVERIFY2(stage1.value("configs").toArray().size() == 6,
+             qPrintable(QJsonDocument(recorded).toJson()));
+    QVERIFY(controllers.contains("stage2"));
+    QJsonArray stage1Configs = stage1.value("configs").toArray();
+    stage1Configs.append(dropped);
+    stage1.insert("configs", stage1Configs);
+    controllers.insert("stage1", stage1);
+    recorded.insert("controllers", controllers);
+    m_peer->publish(records, QJsonDocument(recorded).toJson(QJsonDocument::Compact), true);
+    QVERIFY(!m_peer->waitFor(records, 0, [&dropped](const QByteArray &p) {
+                       return p.contains(dropped.toUtf8());
+                   }).isEmpty());
 
     const int mark = m_peer->size();
     delete m_devices.takeLast();
@@ -329,6 +347,17 @@ void tst_Mqtt::discoveryRemoval()
         QVERIFY(!m_peer->waitFor(config, mark).isEmpty());
         QVERIFY2(!m_peer->payloads(config, mark).contains(QByteArray()), qPrintable(config));
     }
+    // The record no longer holds what was emptied.
+    const QJsonObject now = jsonObject(m_peer->waitFor(records, mark));
+    QVERIFY(!now.value("controllers").toObject().contains("stage2"));
+    QCOMPARE(now.value("controllers")
+                     .toObject()
+                     .value("stage1")
+                     .toObject()
+                     .value("configs")
+                     .toArray()
+                     .size(),
+             6);
     QTest::qWait(200);
     QVERIFY(m_peer->payloads(foreign, mark).isEmpty());
 }

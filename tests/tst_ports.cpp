@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+
 #include "serialports.h"
 
 Q_DECLARE_METATYPE(SerialPortList)
@@ -115,27 +117,42 @@ void tst_Ports::openFailureHint_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("accessible");
+    QTest::addColumn<int>("refusal"); // errno of opening the device file again
     QTest::addColumn<QString>("hint");
 
+    const QString noAccess
+            = "No access to /dev/ttyUSB0: ask to be made a member of the group \"dialout\" "
+              "(for example: sudo usermod -aG dialout $USER), then log in again.";
+    const QString inUse
+            = "/dev/ttyUSB0 is in use by another program: close it, then connect again.";
+    const QString notAllowed
+            = "Permission denied for /dev/ttyUSB0, although its owner and mode allow it: the "
+              "device is not allowed here. Check that the service may use it (DeviceAllow= in "
+              "its systemd unit) and any security policy.";
     QTest::newRow("no access names the owning group")
-            << int(QSerialPort::PermissionError) << false
-            << "No access to /dev/ttyUSB0: ask to be made a member of the group \"dialout\" "
-               "(for example: sudo usermod -aG dialout $USER), then log in again.";
-    QTest::newRow("accessible but refused: held by another program")
-            << int(QSerialPort::PermissionError) << true
-            << "/dev/ttyUSB0 is in use by another program: close it, then connect again.";
+            << int(QSerialPort::PermissionError) << false << EACCES << noAccess;
+    QTest::newRow("accessible, opens again: locked by another program")
+            << int(QSerialPort::PermissionError) << true << 0 << inUse;
+    QTest::newRow("accessible, busy: held by another program")
+            << int(QSerialPort::PermissionError) << true << EBUSY << inUse;
+    QTest::newRow("accessible but denied: a sandbox, not another program")
+            << int(QSerialPort::PermissionError) << true << EACCES << notAllowed;
+    QTest::newRow("not permitted by a device policy, reported as unknown")
+            << int(QSerialPort::UnknownError) << true << EPERM << notAllowed;
     QTest::newRow("missing device: nothing to add")
-            << int(QSerialPort::DeviceNotFoundError) << true << "";
-    QTest::newRow("other error: nothing to add") << int(QSerialPort::OpenError) << false << "";
+            << int(QSerialPort::DeviceNotFoundError) << true << ENOENT << "";
+    QTest::newRow("other error: nothing to add")
+            << int(QSerialPort::OpenError) << false << EIO << "";
 }
 
 void tst_Ports::openFailureHint()
 {
     QFETCH(int, error);
     QFETCH(bool, accessible);
+    QFETCH(int, refusal);
     QFETCH(QString, hint);
     QCOMPARE(::openFailureHint("/dev/ttyUSB0", QSerialPort::SerialPortError(error), accessible,
-                               "dialout"),
+                               "dialout", refusal),
              hint);
 }
 

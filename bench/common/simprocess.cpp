@@ -22,6 +22,26 @@ std::string programDirectory()
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+void readLines(int fd, const std::function<void(const std::string &line)> &onLine)
+{
+    char buffer[4096];
+    std::string pending;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        if (!onLine)
+            continue;
+        pending.append(buffer, size_t(count));
+        size_t start = 0;
+        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            onLine(pending.substr(start, end - start));
+        pending.erase(0, start);
+    }
+}
+
 SimProcess::~SimProcess()
 {
     stop();
@@ -87,25 +107,7 @@ bool SimProcess::start(const std::string &program,
     m_path = line;
 
     const int out = m_out;
-    m_drain = std::thread([out, onLine] {
-        char buffer[4096];
-        std::string pending;
-        for (;;) {
-            const ssize_t count = ::read(out, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                return;
-            if (!onLine)
-                continue;
-            pending.append(buffer, size_t(count));
-            size_t start = 0;
-            for (size_t end; (end = pending.find('\n', start)) != std::string::npos;
-                 start = end + 1)
-                onLine(pending.substr(start, end - start));
-            pending.erase(0, start);
-        }
-    });
+    m_drain = std::thread([out, onLine] { readLines(out, onLine); });
     return true;
 }
 

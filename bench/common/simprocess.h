@@ -14,6 +14,9 @@
 // sits in the same one.
 std::string programDirectory();
 
+// Reads `fd` to its end and hands every whole line to `onLine` (when given).
+void readLines(int fd, const std::function<void(const std::string &line)> &onLine);
+
 // orva-sim started as a child process. Its first output line is the port to
 // open; the lines it prints afterwards (one or two per frame) are read and
 // dropped by a thread of our own, so a long benchmark never fills the pipe and

@@ -18,13 +18,13 @@
 //
 //   orva-bench-mqtt [--count N] [--idle-seconds S]
 
+#include "mqttbench.h"
 #include "simprocess.h"
 #include "stats.h"
 
 #include <mosquitto.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,16 +32,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -80,167 +76,36 @@ struct Observations
     }
 };
 
-pid_t spawn(const std::vector<std::string> &arguments)
+// What the bench's subscriber makes of a message.
+void observe(Observations *seen, const std::string &topic, const std::string &payload)
 {
-    std::vector<char *> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        if (!std::getenv("ORVA_BENCH_VERBOSE"))
-            ::dup2(devNull, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+    const auto now = Clock::now();
+    const auto endsWith = [&topic](const std::string &tail) {
+        return topic.size() > tail.size()
+                && topic.compare(topic.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    if (endsWith("/set")) {
+        ++seen->setMessages;
+        seen->lastSet = now;
+    } else if (endsWith("/state")) {
+        // The keys are in order: the first "brightness" is the light's.
+        const size_t at = payload.find("\"brightness\":");
+        if (at != std::string::npos)
+            seen->brightness[topic.substr(5, topic.size() - 5 - 6)]
+                    = std::atoi(payload.c_str() + at + 13);
+    } else if (endsWith("/availability") && topic.compare(0, 12, "orva/bridge/") != 0) {
+        const std::string id = topic.substr(5, topic.size() - 5 - 13);
+        seen->online[id] = payload == "online";
     }
-    return pid;
+    seen->changed.notify_all();
 }
 
-void terminate(pid_t pid)
+Client::MessageHandler observer(Observations *seen)
 {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// The broker, on a configuration of our own; as root it must not switch to
-// its own user, who could not read the file.
-class Broker
-{
-public:
-    ~Broker()
-    {
-        terminate(m_pid);
-        if (!m_dir.empty()) {
-            ::unlink((m_dir + "/mosquitto.conf").c_str());
-            ::rmdir(m_dir.c_str());
-        }
-    }
-
-    bool start()
-    {
-        char dir[] = "/tmp/orva-bench-mqtt.XXXXXX";
-        if (!::mkdtemp(dir))
-            return false;
-        m_dir = dir;
-        m_port = freePort();
-        const std::string config = m_dir + "/mosquitto.conf";
-        std::ofstream(config) << "listener " << m_port << " 127.0.0.1\nuser root\n"
-                              << "allow_anonymous true\npersistence false\n";
-        m_pid = spawn({ "/usr/sbin/mosquitto", "-c", config });
-        return m_pid > 0;
-    }
-
-    int port() const { return m_port; }
-
-private:
-    std::string m_dir;
-    int m_port = 0;
-    pid_t m_pid = -1;
-};
-
-// A libmosquitto client on a thread of its own.
-class Client
-{
-public:
-    explicit Client(Observations *observations)
-        : m_observations(observations)
-    {
-        m_mosq = mosquitto_new(nullptr, true, this);
-        mosquitto_message_callback_set(m_mosq, &Client::onMessage);
-    }
-    ~Client()
-    {
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, false);
-        mosquitto_destroy(m_mosq);
-    }
-
-    // The broker may still be starting: tried for a few seconds.
-    bool connect(int port)
-    {
-        const auto deadline = Clock::now() + patience;
-        while (mosquitto_connect(m_mosq, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) {
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
-    }
-
-    void subscribe(const char *pattern) { mosquitto_subscribe(m_mosq, nullptr, pattern, 0); }
-
-    void publish(const std::string &topic, const std::string &payload)
-    {
-        mosquitto_publish(m_mosq, nullptr, topic.c_str(), int(payload.size()), payload.data(), 0,
-                          false);
-    }
-
-private:
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *message)
-    {
-        const auto now = Clock::now();
-        Observations *seen = static_cast<Client *>(self)->m_observations;
-        if (!seen)
-            return;
-        const std::string topic = message->topic;
-        const std::string payload(static_cast<const char *>(message->payload),
-                                  size_t(message->payloadlen));
-        const auto endsWith = [&topic](const std::string &tail) {
-            return topic.size() > tail.size()
-                    && topic.compare(topic.size() - tail.size(), tail.size(), tail) == 0;
-        };
-        std::lock_guard<std::mutex> lock(seen->mutex);
-        if (endsWith("/set")) {
-            ++seen->setMessages;
-            seen->lastSet = now;
-        } else if (endsWith("/state")) {
-            // The keys are in order: the first "brightness" is the light's.
-            const size_t at = payload.find("\"brightness\":");
-            if (at != std::string::npos)
-                seen->brightness[topic.substr(5, topic.size() - 5 - 6)]
-                        = std::atoi(payload.c_str() + at + 13);
-        } else if (endsWith("/availability") && topic.compare(0, 12, "orva/bridge/") != 0) {
-            const std::string id = topic.substr(5, topic.size() - 5 - 13);
-            seen->online[id] = payload == "online";
-        }
-        seen->changed.notify_all();
-    }
-
-    mosquitto *m_mosq = nullptr;
-    Observations *m_observations = nullptr;
-};
-
-long vmRssKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
+    return [seen](const std::string &topic, const std::string &payload, bool) {
+        observe(seen, topic, payload);
+    };
 }
 
 // utime + stime of the process, in seconds.
@@ -361,8 +226,8 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
         ids.push_back(idOf(devices.back()->portPath()));
     }
 
-    Client subscriber(&seen);
-    Client publisher(nullptr);
+    Client subscriber(observer(&seen));
+    Client publisher;
     if (!subscriber.connect(port) || !publisher.connect(port)) {
         std::fprintf(stderr, "cannot connect to the broker on port %d\n", port);
         return run;
@@ -446,8 +311,8 @@ Transition transitionRun(int port)
                       { "--timestamps", "--config", "00000000FF030001" }))
         return run;
     Observations seen;
-    Client subscriber(&seen);
-    Client publisher(nullptr);
+    Client subscriber(observer(&seen));
+    Client publisher;
     if (!subscriber.connect(port) || !publisher.connect(port))
         return run;
     subscriber.subscribe("orva/#");

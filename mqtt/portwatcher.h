@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef PORTWATCHER_H
+#define PORTWATCHER_H
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+namespace OrvaMqtt {
+
+// Follows the paths that match a set of patterns, each an absolute path or a
+// shell pattern such as /dev/serial/by-id/usb-FTDI_*, as they appear and
+// vanish. It watches the directories they would appear in (inotify), and the
+// nearest existing ancestor of one that does not exist yet, such as
+// /dev/serial/by-id while no USB serial port is plugged in.
+class PortWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PortWatcher(const QStringList &patterns, QObject *parent = nullptr);
+
+    // Looks again at once; emits changed() when a match came or went.
+    void scan();
+    // The paths that matched `pattern` at the last scan, sorted.
+    QStringList matches(const QString &pattern) const { return m_matches.value(pattern); }
+
+    static bool isPattern(const QString &text);
+
+signals:
+    void changed();
+
+private:
+    void expand(const QString &pattern, QStringList *directories, QStringList *matches) const;
+
+    QStringList m_patterns;
+    QHash<QString, QStringList> m_matches;
+    QFileSystemWatcher m_watcher;
+};
+
+} // namespace OrvaMqtt
+
+#endif // PORTWATCHER_H

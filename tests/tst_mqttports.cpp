@@ -1,0 +1,455 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// orva-mqtt and the ports that come and go: controllers followed through a
+// pattern, kept while their port is missing, forgotten on request; the
+// names they get; the bridge's record of what it publishes, which its sweep
+// reads instead of every configuration on the broker.
+
+#include "controllerid.h"
+#include "mqttsupport.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// What a controller must do within this long of its port appearing or
+// vanishing.
+constexpr int stepMs = 2000;
+
+const char *const entityPaths[]
+        = { "light/NODE/light",        "number/NODE/speed", "number/NODE/leds",
+            "select/NODE/color_order", "button/NODE/save",  "button/NODE/run" };
+
+} // namespace
+
+class tst_MqttPorts : public BridgeTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startBroker(); }
+    void cleanupTestCase() { stopBroker(); }
+    void init() { beginRun(); }
+    void cleanup()
+    {
+        stopOther();
+        endRun();
+    }
+
+    void controllerIds_data();
+    void controllerIds();
+    void usageErrors_data();
+    void usageErrors();
+    void patternFollowsPlugAndUnplug();
+    void nothingPresentWaits_data();
+    void nothingPresentWaits();
+    void namedPort();
+    void missingAtStartIsKeptUntilForgotten();
+    void sweepReadsOnlyItsRecord();
+    void twoBridgesLeaveEachOtherAlone();
+
+private:
+    SimulatorProcess *plug(const QString &link);
+    QStringList configs(const QString &id) const;
+    QString records() const { return topic(QStringLiteral("bridge/") + m_clientId + "/discovery"); }
+    QJsonObject recorded(int from);
+    bool restartBridge(const QStringList &arguments);
+    void stopOther();
+
+    QProcess m_other; // a second bridge on the same broker
+};
+
+SimulatorProcess *tst_MqttPorts::plug(const QString &link)
+{
+    auto *device
+            = new SimulatorProcess({ QStringLiteral("--link"), link, QStringLiteral("--config"),
+                                     QStringLiteral("00000000FF030001") });
+    return device;
+}
+
+QStringList tst_MqttPorts::configs(const QString &id) const
+{
+    QStringList topics;
+    for (const char *path : entityPaths)
+        topics << m_discoveryPrefix + '/'
+                        + QString::fromLatin1(path).replace("NODE", m_prefix + '_' + id)
+                        + "/config";
+    return topics;
+}
+
+// The bridge's record as it published it last from message `from` on,
+// waiting for one to come.
+QJsonObject tst_MqttPorts::recorded(int from)
+{
+    if (m_peer->waitFor(records(), from).isEmpty())
+        return QJsonObject();
+    return jsonObject(m_peer->payloads(records(), from).last())
+            .value(QStringLiteral("controllers"))
+            .toObject();
+}
+
+bool tst_MqttPorts::restartBridge(const QStringList &arguments)
+{
+    sendSignal(SIGTERM);
+    if (!m_bridge.waitForFinished(5000))
+        return false;
+    startBridge(arguments);
+    return m_bridge.state() == QProcess::Running;
+}
+
+void tst_MqttPorts::stopOther()
+{
+    if (m_other.state() == QProcess::NotRunning)
+        return;
+    m_other.kill();
+    m_other.waitForFinished(3000);
+}
+
+void tst_MqttPorts::controllerIds_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("interfaceNumber");
+    QTest::addColumn<bool>("sharedSerial");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kernelName");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("id");
+
+    const QString ft232 = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const QString ft2232 = "/dev/serial/by-id/usb-FTDI_Dual_RS232-HS_FT1234AB-if0%1-port0";
+    QTest::newRow("single-port adapter keeps its serial alone")
+            << "A50285BI"
+            << "00" << false << ft232 << "ttyUSB0"
+            << "pi"
+            << "A50285BI";
+    QTest::newRow("first port of a dual adapter") << "FT1234AB"
+                                                  << "00" << true << ft2232.arg(0) << "ttyUSB0"
+                                                  << "pi"
+                                                  << "FT1234AB_if00";
+    QTest::newRow("second port of a dual adapter") << "FT1234AB"
+                                                   << "01" << true << ft2232.arg(1) << "ttyUSB1"
+                                                   << "pi"
+                                                   << "FT1234AB_if01";
+    QTest::newRow("second port alone, the first unbound")
+            << "FT1234AB"
+            << "01" << false << ft2232.arg(1) << "ttyUSB0"
+            << "pi"
+            << "FT1234AB_if01";
+    QTest::newRow("ACM device by its kernel name keeps its serial")
+            << "5543733"
+            << "00" << false << "/dev/ttyACM0"
+            << "ttyACM0"
+            << "pi"
+            << "5543733";
+    QTest::newRow("missing by-id link: the serial its name carries") << ""
+                                                                     << "" << false << ft232 << ""
+                                                                     << "pi"
+                                                                     << "A50285BI";
+    QTest::newRow("missing by-id link of a second port") << ""
+                                                         << "" << false << ft2232.arg(1) << ""
+                                                         << "pi"
+                                                         << "FT1234AB_if01";
+    QTest::newRow("no serial, kernel name: qualified by the host") << ""
+                                                                   << "" << false << "/dev/ttyUSB0"
+                                                                   << "ttyUSB0"
+                                                                   << "pi"
+                                                                   << "pi_ttyUSB0";
+    QTest::newRow("host name sanitized") << ""
+                                         << "" << false << "/dev/ttyS0"
+                                         << "ttyS0"
+                                         << "pi.local"
+                                         << "pi_local_ttyS0";
+    QTest::newRow("missing kernel name still qualified") << ""
+                                                         << "" << false << "/dev/ttyAMA0"
+                                                         << ""
+                                                         << "pi"
+                                                         << "pi_ttyAMA0";
+    QTest::newRow("a link keeps its own name") << ""
+                                               << "" << false << "/run/orva/stage1"
+                                               << "3"
+                                               << "pi"
+                                               << "stage1";
+    QTest::newRow("a link named like a device keeps its own name")
+            << ""
+            << "" << false << "/run/orva/ttyUSB0"
+            << "ttyUSB1"
+            << "pi"
+            << "ttyUSB0";
+    QTest::newRow("pseudo-terminal by its number") << ""
+                                                   << "" << false << "/dev/pts/3"
+                                                   << "3"
+                                                   << "pi"
+                                                   << "3";
+    QTest::newRow("serial sanitized") << "A5:0/2 x"
+                                      << "00" << false << "/dev/ttyUSB0"
+                                      << "ttyUSB0"
+                                      << "pi"
+                                      << "A5_0_2_x";
+}
+
+void tst_MqttPorts::controllerIds()
+{
+    OrvaMqtt::PortIdentity port;
+    QFETCH(QString, serial);
+    QFETCH(QString, interfaceNumber);
+    QFETCH(bool, sharedSerial);
+    QFETCH(QString, path);
+    QFETCH(QString, kernelName);
+    QFETCH(QString, host);
+    QFETCH(QString, id);
+    port.serial = serial;
+    port.interfaceNumber = interfaceNumber;
+    port.sharedSerial = sharedSerial;
+    port.path = path;
+    port.kernelName = kernelName;
+    port.host = host;
+    QCOMPARE(OrvaMqtt::controllerId(port), id);
+}
+
+void tst_MqttPorts::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("reserved ID") << QStringList{ "--port", "all=/dev/ttyUSB0" } << "reserved";
+    QTest::newRow("bridge ID") << QStringList{ "--port", "bridge=/dev/ttyUSB0" } << "reserved";
+    QTest::newRow("wildcard in ID") << QStringList{ "--port", "a+b=/dev/ttyUSB0" } << "topic level";
+    QTest::newRow("ID for a pattern")
+            << QStringList{ "--port", "kitchen=/dev/serial/by-id/*" } << "not the pattern";
+    QTest::newRow("ID without a port") << QStringList{ "--port", "kitchen=" } << "not a port";
+    QTest::newRow("one ID for two ports")
+            << QStringList{ "--port", "hall=/tmp/x/p1", "--port", "hall=/tmp/x/p2" }
+            << "same topic hall";
+    QTest::newRow("kernel names of one host")
+            << QStringList{ "--port", "/tmp/x/ttyUSB7", "--port", "/tmp/y/ttyUSB7" }
+            << "same topic";
+}
+
+void tst_MqttPorts::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess process;
+    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(errors.startsWith(QLatin1String("orva-mqtt: ")) && errors.contains(message),
+             qPrintable(errors));
+}
+
+// Nothing matches at start, not even the directory: the bridge waits, then
+// follows the controller as it is plugged, unplugged and plugged again.
+void tst_MqttPorts::patternFollowsPlugAndUnplug()
+{
+    const QString directory = m_links.filePath(QStringLiteral("by-id-%1").arg(m_run));
+    startBridge({ "--port", directory + "/usb-ORVA_*" });
+    QVERIFY(!m_peer->waitFor(bridgeAvailability(), 0, "online").isEmpty());
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+
+    QVERIFY(QDir().mkpath(directory));
+    const QString availability = topic("usb-ORVA_1/availability");
+    int mark = m_peer->size();
+    std::unique_ptr<SimulatorProcess> device(plug(directory + "/usb-ORVA_1"));
+    QVERIFY(device->isRunning());
+    QVERIFY2(!m_peer->waitFor(availability, mark, "online", stepMs).isEmpty(),
+             qPrintable(bridgeErrors()));
+    QVERIFY(!m_peer->waitFor(topic("usb-ORVA_1/state"), mark).isEmpty());
+    for (const QString &config : configs("usb-ORVA_1"))
+        QVERIFY2(!m_peer->waitFor(config, mark).isEmpty(), qPrintable(config));
+    // Something else in the directory is no controller.
+    QFile other(directory + "/usb-OTHER_1");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+
+    mark = m_peer->size();
+    device.reset();
+    QVERIFY(!m_peer->waitFor(availability, mark, "offline", stepMs).isEmpty());
+
+    mark = m_peer->size();
+    device.reset(plug(directory + "/usb-ORVA_1"));
+    QVERIFY(!m_peer->waitFor(availability, mark, "online", stepMs).isEmpty());
+    // It comes back as itself: its configurations stayed, none was emptied.
+    for (const QString &config : configs("usb-ORVA_1"))
+        QVERIFY(!m_peer->payloads(config).contains(QByteArray()));
+    QVERIFY(!bridgeErrors().contains("OTHER"));
+    QVERIFY(m_peer->payloads(topic("usb-OTHER_1/availability")).isEmpty());
+}
+
+void tst_MqttPorts::nothingPresentWaits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--all-ports without an adapter") << QStringList{ "--all-ports" };
+    QTest::newRow("pattern without a match") << QStringList{ "--port", "/dev/serial/by-id/x-*" };
+}
+
+// A host whose USB comes up late starts a bridge that waits, not one that
+// fails for good.
+void tst_MqttPorts::nothingPresentWaits()
+{
+    QFETCH(QStringList, arguments);
+    if (!QDir(QStringLiteral("/dev/serial/by-id")).isEmpty())
+        QSKIP("this host has USB serial ports");
+    startBridge(arguments);
+    QVERIFY2(!m_peer->waitFor(bridgeAvailability(), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+    const QJsonObject none{ { "controllers", QJsonObject() } };
+    QCOMPARE(jsonObject(m_peer->waitFor(records())), none);
+}
+
+// --port ID=PATH names the controller; a port missing at start is served
+// offline and comes online when it appears.
+void tst_MqttPorts::namedPort()
+{
+    const QString link = m_links.filePath(QStringLiteral("later%1").arg(m_run));
+    startBridge({ "--port", "kitchen=" + link });
+    QVERIFY2(!m_peer->waitFor(topic("kitchen/availability"), 0, "offline").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QVERIFY(!m_peer->waitFor(configs("kitchen").first()).isEmpty());
+    QVERIFY(recorded(0).contains("kitchen"));
+    std::unique_ptr<SimulatorProcess> device(plug(link));
+    QVERIFY(!m_peer->waitFor(topic("kitchen/availability"), 0, "online", stepMs).isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("kitchen/state"), 0, [](const QByteArray &p) {
+                       return jsonObject(p).value("state") == "ON";
+                   }).isEmpty());
+    QVERIFY(m_peer->payloads(topic(QFileInfo(link).fileName() + "/state")).isEmpty());
+}
+
+// A controller whose port is missing when the bridge starts is offline, and
+// Home Assistant keeps it; "forget" removes it; plugged again it is new.
+void tst_MqttPorts::missingAtStartIsKeptUntilForgotten()
+{
+    const QString pattern = m_links.filePath(QStringLiteral("kept%1-*").arg(m_run));
+    const QString link = m_links.filePath(QStringLiteral("kept%1-a").arg(m_run));
+    const QString id = QFileInfo(link).fileName();
+    std::unique_ptr<SimulatorProcess> device(plug(link));
+    startBridge({ "--port", pattern });
+    QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QVERIFY(recorded(0).contains(id));
+
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    device.reset();
+    int mark = m_peer->size();
+    startBridge({ "--port", pattern });
+    // The sweep is over once the record is published again.
+    QVERIFY2(recorded(mark).contains(id), qPrintable(bridgeErrors()));
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), mark, "offline").isEmpty());
+    for (const QString &config : configs(id)) {
+        QVERIFY(!m_peer->waitFor(config, mark).isEmpty());
+        QVERIFY(!m_peer->payloads(config, mark).contains(QByteArray()));
+    }
+
+    // Not on the fleet topic: one stray message would empty every bridge.
+    m_peer->publish(topic("all/set"), R"({"command":"forget"})");
+    QTRY_VERIFY_WITH_TIMEOUT(bridgeErrors().contains("forget goes to one controller"), 5000);
+    mark = m_peer->size();
+    m_peer->publish(topic(id + "/set"), R"({"command":"forget"})");
+    const QStringList emptied = configs(id) << topic(id + "/state") << topic(id + "/availability");
+    for (const QString &retained : emptied)
+        QTRY_VERIFY2_WITH_TIMEOUT(m_peer->payloads(retained, mark).contains(QByteArray()),
+                                  qPrintable(retained), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorded(mark).contains(id), 5000);
+    QVERIFY(bridgeErrors().contains(id + ": forgotten"));
+
+    mark = m_peer->size();
+    device.reset(plug(link));
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), mark, "online", stepMs).isEmpty());
+    QVERIFY(!m_peer->waitFor(configs(id).first(), mark, [](const QByteArray &p) {
+                       return !p.isEmpty();
+                   }).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(mark).contains(id), 5000);
+}
+
+// Thousands of configurations of others under the discovery prefix: the
+// sweep ends, touches none of them, and empties one of ours no port option
+// names any more.
+void tst_MqttPorts::sweepReadsOnlyItsRecord()
+{
+    startDevices(2);
+    startBridge();
+    QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
+    QVERIFY(recorded(0).contains("stage2"));
+
+    // In rounds, so that the broker's queue towards the peer never overflows.
+    const QByteArray foreign = R"({"availability":[{"topic":"elsewhere/bridge/x/availability"}]})";
+    const auto foreignTopic = [this](int i) {
+        return QStringLiteral("%1/light/other_%2/light/config").arg(m_discoveryPrefix).arg(i);
+    };
+    for (int i = 0; i < 2000; i += 200) {
+        for (int j = i; j < i + 200; ++j)
+            m_peer->publish(foreignTopic(j), foreign, true);
+        QVERIFY(!m_peer->waitFor(foreignTopic(i + 199)).isEmpty());
+    }
+
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    delete m_devices.takeLast();
+    const int mark = m_peer->size();
+    startBridge();
+    for (const QString &config : configs("stage2"))
+        QTRY_VERIFY2_WITH_TIMEOUT(m_peer->payloads(config, mark).contains(QByteArray()),
+                                  qPrintable(config), 5000);
+    const QJsonObject now = recorded(mark);
+    QVERIFY(now.contains("stage1") && !now.contains("stage2"));
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
+    m_peer->publish(topic("stage1/set"), R"({"brightness":9})");
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("brightness") == 9;
+                   }).isEmpty());
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(m_peer->payloads(foreignTopic(i), mark).isEmpty());
+}
+
+// Two bridges on one broker and the same prefixes, each with controllers of
+// its own, restarted in turn: neither empties what the other publishes.
+void tst_MqttPorts::twoBridgesLeaveEachOtherAlone()
+{
+    startDevices(2);
+    const QStringList common = { "--broker", m_broker->url(),      "--topic-prefix",
+                                 m_prefix,   "--discovery-prefix", m_discoveryPrefix };
+    const auto startOther = [&] {
+        m_other.start(QStringLiteral(ORVA_MQTT_PATH),
+                      common
+                              + QStringList{ "--client-id", "other" + m_clientId, "--port",
+                                             m_links.filePath("stage2") });
+        return m_other.waitForStarted(5000);
+    };
+    const QStringList mine = { "--port", m_links.filePath("stage1") };
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   common + QStringList{ "--client-id", m_clientId } + mine);
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY(startOther());
+    for (const QString &config : configs("stage1") + configs("stage2"))
+        QVERIFY2(!m_peer->waitFor(config).isEmpty(), qPrintable(config));
+    QVERIFY(!m_peer->waitFor(topic("stage2/availability"), 0, "online").isEmpty());
+
+    const int mark = m_peer->size();
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   common + QStringList{ "--client-id", m_clientId } + mine);
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY(recorded(mark).contains("stage1"));
+    ::kill(pid_t(m_other.processId()), SIGTERM);
+    QVERIFY(m_other.waitForFinished(5000));
+    QVERIFY(startOther());
+    const QString otherRecords = topic("bridge/other" + m_clientId + "/discovery");
+    QVERIFY(!m_peer->waitFor(otherRecords, mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("controllers").toObject().contains("stage2");
+                   }).isEmpty());
+    QTest::qWait(200);
+    for (const QString &config : configs("stage1") + configs("stage2"))
+        QVERIFY2(!m_peer->payloads(config, mark).contains(QByteArray()), qPrintable(config));
+    QVERIFY(!recorded(mark).contains("stage2"));
+}
+
+QTEST_GUILESS_MAIN(tst_MqttPorts)
+#include "tst_mqttports.moc"
