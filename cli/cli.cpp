@@ -7,9 +7,12 @@
 #include "output.h"
 #include "versiontext.h"
 
+#include <QEventLoop>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 using namespace Orva;
@@ -217,19 +220,54 @@ void Cli::addController(const QString &location, bool named)
     m_controllers.append(controller);
 }
 
-int Cli::onEachController(const ControllerTask &task)
+int Cli::exitCodeOf(Outcome outcome)
 {
+    switch (outcome) {
+    case Outcome::Done:
+        return Success;
+    case Outcome::NoAnswer:
+        return NoAnswer;
+    case Outcome::PortFailed:
+        break;
+    }
+    return PortError;
+}
+
+int Cli::onEachController(const Task &task)
+{
+    const int count = m_controllers.size();
+    std::vector<Report> reports(static_cast<size_t>(count));
+    std::vector<std::unique_ptr<Controller>> controllers;
+    QEventLoop loop;
+    int running = 0;
+    for (int i = 0; i < count; ++i) {
+        Report &report = reports[size_t(i)];
+        controllers.push_back(std::make_unique<Controller>(m_controllers[i], &report));
+        report.outcome = controllers.back()->open();
+        if (report.outcome != Outcome::Done)
+            continue;
+        ++running;
+        // Every controller's end comes from the event loop, never from here.
+        task(*controllers.back(), i, [&report, &running, &loop](Outcome outcome) {
+            report.outcome = outcome;
+            if (--running == 0)
+                loop.quit();
+        });
+    }
+    if (running > 0)
+        loop.exec();
+
     int exitCode = Success;
     QStringList failures;
-    runOnEachController(m_controllers, task, [&](int index, const Report &report) {
-        const ControllerSettings &controller = m_controllers[index];
+    for (int i = 0; i < count; ++i) {
+        const ControllerSettings &controller = m_controllers[i];
+        const Report &report = reports[size_t(i)];
         print(report, controller);
-        exitCode = qMax(exitCode, report.exitCode);
-        if (report.exitCode != Success)
-            failures.append(
-                    QStringLiteral("%1 (%2)").arg(controller.location).arg(report.exitCode));
-    });
-    const int count = m_controllers.size();
+        const int code = exitCodeOf(report.outcome);
+        exitCode = qMax(exitCode, code);
+        if (code != Success)
+            failures.append(QStringLiteral("%1 (%2)").arg(controller.location).arg(code));
+    }
     if (count > 1) {
         printLine(QLatin1String("orva-cli: ")
                   + (failures.isEmpty() ? tr("all %1 controllers succeeded").arg(count)
@@ -273,14 +311,14 @@ int Cli::get(const QStringList &arguments)
     if (const int code = choosePorts(m_parser.values(m_portOption)))
         return code;
     const bool json = m_parser.isSet(m_jsonOption);
-    return onEachController([json](Controller &controller, int) {
-        Orva::Config config;
-        int status = 0;
-        if (const int code = controller.readConfig(&config, &status))
-            return code;
-        controller.print(json ? configJson(config, status, controller.location())
-                              : configText(config, status).toLocal8Bit());
-        return int(Success);
+    return onEachController([json](Controller &controller, int, const Controller::Done &done) {
+        controller.readConfig(
+                [&controller, json, done](Outcome outcome, const Config &config, int status) {
+                    if (outcome == Outcome::Done)
+                        controller.print(json ? configJson(config, status, controller.location())
+                                              : configText(config, status).toLocal8Bit());
+                    done(outcome);
+                });
     });
 }
 
@@ -304,13 +342,17 @@ int Cli::set(const QStringList &arguments)
             return code;
         perPort.assign(size_t(m_controllers.size()), assignments);
     }
-    return onEachController([perPort](Controller &controller, int index) {
-        Orva::Config config;
-        int status = 0;
-        if (const int code = controller.readConfig(&config, &status))
-            return code;
-        apply(perPort[size_t(index)], &config);
-        return controller.writeConfig(config);
+    return onEachController([perPort](Controller &controller, int index,
+                                      const Controller::Done &done) {
+        const Assignments &changes = perPort[size_t(index)];
+        controller.readConfig([&controller, changes, done](Outcome outcome, Config config, int) {
+            if (outcome != Outcome::Done) {
+                done(outcome);
+                return;
+            }
+            apply(changes, &config);
+            controller.writeConfig(config, done);
+        });
     });
 }
 
@@ -375,6 +417,7 @@ int Cli::sendToEach(const QStringList &arguments, int cmd)
         return UsageError;
     if (const int code = choosePorts(m_parser.values(m_portOption)))
         return code;
-    return onEachController(
-            [cmd](Controller &controller, int) { return controller.sendCommand(cmd); });
+    return onEachController([cmd](Controller &controller, int, const Controller::Done &done) {
+        controller.sendCommand(cmd, done);
+    });
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // orva-cli's command line: the options, the table of commands and one
@@ -24,9 +25,15 @@ class Cli
     Q_DECLARE_TR_FUNCTIONS(Cli)
 
 public:
-    // Beside the controllers' exit codes: standard output could not be
-    // written (full disk, closed pipe, I/O error).
-    static constexpr int OutputError = 4;
+    // The exit statuses, documented in orva-cli(1); scripts depend on them.
+    enum ExitCode {
+        Success = 0,
+        NoAnswer = 1, // time-out, or a configuration reply too short
+        UsageError = 2, // command line, field or value
+        PortError = 3, // the port could not be opened or set up
+        OutputError = 4, // standard output could not be written
+    };
+    static int exitCodeOf(Orva::Outcome outcome);
 
     Cli();
 
@@ -55,9 +62,14 @@ private:
     // save and run: one command without a record to every controller.
     int sendToEach(const QStringList &arguments, int cmd);
 
-    // Runs `task` on every chosen controller at once, prints what each
-    // reported in the order given and returns the highest exit status.
-    int onEachController(const Orva::ControllerTask &task);
+    // What a command does on one opened controller, `index` being its place
+    // in the list given; it calls `done` when it is over.
+    using Task = std::function<void(Orva::Controller &controller, int index,
+                                    const Orva::Controller::Done &done)>;
+    // Opens every chosen controller and runs `task` on all of them at once,
+    // in one event loop; prints what each reported in the order given and
+    // returns the highest exit status.
+    int onEachController(const Task &task);
     void print(const Orva::Report &report, const Orva::ControllerSettings &controller);
 
     // Fills m_controllers with `ports` and, with --all-ports, the FTDI

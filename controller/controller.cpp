@@ -7,11 +7,6 @@
 #include "orvalink.h"
 #include "serialports.h"
 
-#include <QThread>
-
-#include <memory>
-#include <vector>
-
 namespace Orva {
 
 namespace {
@@ -26,6 +21,8 @@ Controller::Controller(const ControllerSettings &settings, Report *report)
 {
 }
 
+Controller::~Controller() = default;
+
 void Controller::log(const QString &line)
 {
     m_report->errors.append(m_settings.named ? location() + QLatin1String(": ") + line : line);
@@ -38,37 +35,43 @@ void Controller::error(const QString &message)
                             + message);
 }
 
-int Controller::open()
+Outcome Controller::open()
 {
     m_port.setPortName(m_settings.port);
-    if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate))
-        return Success;
+    if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate)) {
+        m_exchange = std::make_unique<AsyncExchange>(&m_port);
+        QObject::connect(m_exchange.get(), &AsyncExchange::finished, m_exchange.get(),
+                         [this](ExchangeResult result, const QByteArray &reply) {
+                             // The continuation may start the next exchange.
+                             const Replied replied = std::move(m_replied);
+                             m_replied = nullptr;
+                             if (replied)
+                                 replied(result, reply);
+                         });
+        return Outcome::Done;
+    }
     error(tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));
     const QString hint = openFailureHint(location(), m_port.error());
     if (!hint.isEmpty())
         error(hint);
-    return PortError;
+    return Outcome::PortFailed;
 }
 
-int Controller::failed(int cmd)
+Outcome Controller::failed(int cmd)
 {
     error(tr("ORVA-Command \"%1\" failed!").arg(QLatin1String(commandName(cmd))));
-    return NoAnswer;
+    return Outcome::NoAnswer;
 }
 
-void Controller::logFrame(const QByteArray &frame)
+void Controller::exchange(const QByteArray &frame, const Replied &replied)
 {
     if (m_settings.verbose)
         log(QLatin1String("> ") + hexText(frame));
+    m_replied = replied;
+    m_exchange->start(frame);
 }
 
-ExchangeResult Controller::transfer(const QByteArray &frame, QByteArray *reply)
-{
-    logFrame(frame);
-    return exchange(m_port, frame, reply);
-}
-
-int Controller::replied(int cmd, ExchangeResult result, const QByteArray &reply)
+Outcome Controller::replied(int cmd, ExchangeResult result, const QByteArray &reply)
 {
     if (result != ExchangeResult::Replied) {
         error(exchangeFailureText(result));
@@ -76,7 +79,7 @@ int Controller::replied(int cmd, ExchangeResult result, const QByteArray &reply)
     }
     if (m_settings.verbose)
         log(QLatin1String("< ") + replyText(reply));
-    return Success;
+    return Outcome::Done;
 }
 
 // A device that streams answers with as much as the exchange takes; its
@@ -91,73 +94,53 @@ QString Controller::replyText(const QByteArray &reply)
 
 // The status byte has no documented meaning, so a reply other than a lone 00
 // is worth a notice but no failure.
-int Controller::statusReply(int cmd, ExchangeResult result, const QByteArray &reply)
+Outcome Controller::statusReply(int cmd, ExchangeResult result, const QByteArray &reply)
 {
-    const int code = replied(cmd, result, reply);
-    if (code == Success && reply != QByteArray(1, '\0')) {
+    const Outcome outcome = replied(cmd, result, reply);
+    if (outcome == Outcome::Done && reply != QByteArray(1, '\0')) {
         error(tr("the reply to %1 was %2 instead of 00")
                       .arg(QLatin1String(commandName(cmd)), replyText(reply)));
     }
-    return code;
+    return outcome;
 }
 
-int Controller::configReply(ExchangeResult result, const QByteArray &reply, Config *config,
-                            int *status)
+Outcome Controller::configReply(ExchangeResult result, const QByteArray &reply, Config *config,
+                                int *status)
 {
-    if (const int code = replied(GET_CFG, result, reply))
-        return code;
+    const Outcome outcome = replied(GET_CFG, result, reply);
+    if (outcome != Outcome::Done)
+        return outcome;
     if (!decodeConfigReply(reply, config)) {
         error(incompleteReplyText(reply.size()));
         return failed(GET_CFG);
     }
     *status = quint8(reply.at(0));
-    return Success;
+    return Outcome::Done;
 }
 
-int Controller::sendCommand(int cmd)
+void Controller::readConfig(const ConfigDone &done)
 {
-    QByteArray reply;
-    const ExchangeResult result = transfer(buildFrame(cmd), &reply);
-    return statusReply(cmd, result, reply);
+    exchange(buildFrame(GET_CFG), [this, done](ExchangeResult result, const QByteArray &reply) {
+        Config config;
+        int status = 0;
+        const Outcome outcome = configReply(result, reply, &config, &status);
+        done(outcome, config, status);
+    });
 }
 
-int Controller::readConfig(Config *config, int *status)
+void Controller::writeConfig(const Config &config, const Done &done)
 {
-    QByteArray reply;
-    const ExchangeResult result = transfer(buildFrame(GET_CFG), &reply);
-    return configReply(result, reply, config, status);
+    exchange(buildSetConfigFrame(config),
+             [this, done](ExchangeResult result, const QByteArray &reply) {
+                 done(statusReply(SET_CFG, result, reply));
+             });
 }
 
-int Controller::writeConfig(const Config &config)
+void Controller::sendCommand(int cmd, const Done &done)
 {
-    QByteArray reply;
-    const ExchangeResult result = transfer(buildSetConfigFrame(config), &reply);
-    return statusReply(SET_CFG, result, reply);
-}
-
-void runOnEachController(const QList<ControllerSettings> &controllers, const ControllerTask &task,
-                         const std::function<void(int index, const Report &report)> &done)
-{
-    const int count = controllers.size();
-    std::vector<Report> reports(static_cast<size_t>(count));
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 0; i < count; ++i) {
-        const ControllerSettings &settings = controllers[i];
-        Report *report = &reports[size_t(i)];
-        // The port is made, used and destroyed in its worker thread, whose
-        // blocking calls then wait for this one controller.
-        workers.emplace_back(QThread::create([settings, report, task, i] {
-            Controller controller(settings, report);
-            report->exitCode = controller.open();
-            if (report->exitCode == Success)
-                report->exitCode = task(controller, i);
-        }));
-        workers.back()->start();
-    }
-    for (int i = 0; i < count; ++i) {
-        workers[size_t(i)]->wait();
-        done(i, reports[size_t(i)]);
-    }
+    exchange(buildFrame(cmd), [this, cmd, done](ExchangeResult result, const QByteArray &reply) {
+        done(statusReply(cmd, result, reply));
+    });
 }
 
 } // namespace Orva

@@ -181,7 +181,7 @@ Assignments ControllerLink::stopAnimation()
         m_expected = stopped.end();
         return everyField(stopped.end());
     }
-    m_expected = m_busy && m_sent == SET_CFG ? m_sending : m_config;
+    m_expected = m_busy && m_writing ? m_sending : m_config;
     return {};
 }
 
@@ -206,7 +206,48 @@ void ControllerLink::animate()
 void ControllerLink::write(const Config &record)
 {
     m_sending = record;
-    send(SET_CFG, buildSetConfigFrame(m_sending));
+    m_writing = true;
+    m_controller->writeConfig(record, [this](Outcome outcome) {
+        m_writing = false;
+        const bool ok = outcome == Outcome::Done;
+        if (ok)
+            m_config = m_sending;
+        finished(ok);
+    });
+}
+
+void ControllerLink::readConfig()
+{
+    m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
+        const bool ok = outcome == Outcome::Done;
+        if (ok) {
+            m_config = config;
+            m_status = status;
+        }
+        finished(ok);
+    });
+}
+
+// The stored record is live now; the state shows it, and it is the one
+// saved.
+void ControllerLink::runStored()
+{
+    m_controller->sendCommand(GET_EPM, [this](Outcome outcome) {
+        if (outcome != Outcome::Done) {
+            finished(false);
+            return;
+        }
+        m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
+            const bool ok = outcome == Outcome::Done;
+            if (ok) {
+                m_config = config;
+                m_status = status;
+                m_saved = config;
+                m_savedKnown = true;
+            }
+            finished(ok);
+        });
+    });
 }
 
 // Runs a Save job: skipped when the controller's record is the one saved
@@ -226,7 +267,14 @@ void ControllerLink::save()
         return;
     }
     m_lastSave.start();
-    send(SET_EPM, buildFrame(SET_EPM));
+    m_controller->sendCommand(SET_EPM, [this](Outcome outcome) {
+        const bool ok = outcome == Outcome::Done;
+        if (ok) {
+            m_saved = m_config;
+            m_savedKnown = true;
+        }
+        finished(ok);
+    });
 }
 
 void ControllerLink::run(const Job &job)
@@ -234,7 +282,7 @@ void ControllerLink::run(const Job &job)
     if (job.kind == Job::Connect || !m_controller || !m_controller->port().isOpen()) {
         // A port that vanished meanwhile waits until it appears again.
         if (!m_settings.port.isEmpty() && connectController())
-            send(GET_CFG, buildFrame(GET_CFG));
+            readConfig();
         else
             finished(false);
         return;
@@ -250,11 +298,11 @@ void ControllerLink::run(const Job &job)
         save();
         break;
     case Job::Run:
-        send(GET_EPM, buildFrame(GET_EPM));
+        runStored();
         break;
     case Job::Read:
     case Job::Connect:
-        send(GET_CFG, buildFrame(GET_CFG));
+        readConfig();
         break;
     }
 }
@@ -263,14 +311,11 @@ void ControllerLink::run(const Job &job)
 // one, or back on another device file behind the same name.
 bool ControllerLink::connectController()
 {
-    m_exchange.reset();
     // Behind the port may be another controller now, with another record saved.
     m_savedKnown = false;
     m_controller = std::make_unique<Controller>(m_settings, &m_report);
-    if (m_controller->open() != Success)
+    if (m_controller->open() != Outcome::Done)
         return false;
-    m_exchange = std::make_unique<AsyncExchange>(&m_controller->port());
-    connect(m_exchange.get(), &AsyncExchange::finished, this, &ControllerLink::replied);
     // A device that hangs up between exchanges (unplugged, or the other end
     // of the line closed) leaves a port that reports an error at every pass
     // of the event loop until it is closed: it is lost now, not at the next
@@ -289,47 +334,6 @@ void ControllerLink::lost()
     finished(false);
 }
 
-void ControllerLink::send(int cmd, const QByteArray &frame)
-{
-    m_sent = cmd;
-    m_controller->logFrame(frame);
-    m_exchange->start(frame);
-}
-
-void ControllerLink::replied(ExchangeResult result, const QByteArray &reply)
-{
-    if (m_sent == GET_CFG) {
-        Config config;
-        int status = 0;
-        const bool ok = m_controller->configReply(result, reply, &config, &status) == Success;
-        if (ok) {
-            m_config = config;
-            m_status = status;
-        }
-        // After GET_EPM the stored record is the live one.
-        if (ok && m_loadedSaved) {
-            m_saved = config;
-            m_savedKnown = true;
-        }
-        m_loadedSaved = false;
-        finished(ok);
-        return;
-    }
-    const bool ok = m_controller->statusReply(m_sent, result, reply) == Success;
-    if (ok && m_sent == SET_CFG)
-        m_config = m_sending;
-    if (ok && m_sent == SET_EPM) {
-        m_saved = m_config;
-        m_savedKnown = true;
-    }
-    // The stored record is live now; the state shows it.
-    if (ok && m_sent == GET_EPM) {
-        m_loadedSaved = true;
-        send(GET_CFG, buildFrame(GET_CFG));
-    } else
-        finished(ok);
-}
-
 void ControllerLink::finished(bool ok)
 {
     m_busy = false;
@@ -340,7 +344,6 @@ void ControllerLink::finished(bool ok)
     }
     m_report.errors.clear();
     m_failureReported = !ok;
-    m_loadedSaved = false;
     if (ok) {
         m_known = true;
         // A record read (run, read) lies under the changes still waiting.

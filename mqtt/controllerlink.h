@@ -5,7 +5,6 @@
 #define CONTROLLERLINK_H
 
 #include "animation.h"
-#include "asyncexchange.h"
 #include "commands.h"
 #include "controller.h"
 
@@ -70,8 +69,8 @@ private:
     void write(const Orva::Config &record);
     bool connectController();
     void lost();
-    void send(int cmd, const QByteArray &frame);
-    void replied(Orva::ExchangeResult result, const QByteArray &reply);
+    void readConfig();
+    void runStored();
     void finished(bool ok);
     void setOnline(bool online);
 
@@ -79,8 +78,7 @@ private:
     Orva::ControllerSettings m_settings;
     Orva::Report m_report;
     std::unique_ptr<Orva::Controller> m_controller;
-    std::unique_ptr<Orva::AsyncExchange> m_exchange;
-    int m_sent = 0; // the command in flight
+    bool m_writing = false; // a SET_CFG is in flight
     Orva::Config m_sending; // the record a SET_CFG in flight carries
     QList<Job> m_queue;
     bool m_busy = false;
@@ -98,7 +96,6 @@ private:
     // The EEPROM wears out: a save of what is saved already is skipped, and
     // saves come at most once a period, the last one storing the latest.
     bool m_savedKnown = false;
-    bool m_loadedSaved = false; // the GET_CFG in flight follows a GET_EPM
     Orva::Config m_saved;
     QElapsedTimer m_lastSave;
     QTimer m_saveTimer;
