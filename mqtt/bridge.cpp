@@ -71,6 +71,9 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::connected, this, &Bridge::connected);
     connect(&m_client, &MqttClient::refused, this, &Bridge::refused);
     connect(&m_client, &MqttClient::message, this, &Bridge::received);
+    connect(&m_client, &MqttClient::takenOver, this, &Bridge::takenOver);
+    connect(&m_client, &MqttClient::connected, this, &Bridge::brokerChanged);
+    connect(&m_client, &MqttClient::disconnected, this, &Bridge::brokerChanged);
     connect(&m_watcher, &PortWatcher::changed, this, &Bridge::scan);
     // A controller named by its path is served from the start, there or not.
     for (const PortSpec &spec : std::as_const(m_options.ports)) {
@@ -106,6 +109,11 @@ int Bridge::onlineControllers() const
 {
     return int(std::count_if(m_links.cbegin(), m_links.cend(),
                              [](const ControllerLink *link) { return link->isOnline(); }));
+}
+
+QString Bridge::brokerAddress() const
+{
+    return QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
 }
 
 ControllerLink *Bridge::addLink(const QString &id, const QString &spec)

@@ -39,9 +39,13 @@ public:
 
     int controllerCount() const { return int(m_links.size()); }
     int onlineControllers() const;
+    bool isBrokerConnected() const { return m_client.isConnected(); }
+    QString brokerAddress() const;
 
 signals:
     void refused(const QString &reason);
+    void takenOver();
+    void brokerChanged();
     // A controller appeared, was forgotten or changed its availability.
     void controllersChanged();
 

@@ -7,6 +7,7 @@
 #include "bridge.h"
 #include "messages.h"
 #include "options.h"
+#include "servicenotifier.h"
 #include "translation.h"
 #include "unixsignals.h"
 
@@ -39,12 +40,22 @@ int main(int argc, char *argv[])
                 OrvaMqtt::Texts::tr("the broker refused the connection: %1").arg(reason));
         app.exit(OrvaMqtt::Refused);
     });
+    QObject::connect(&bridge, &OrvaMqtt::Bridge::takenOver, &app, [&app, &options] {
+        OrvaMqtt::printMessage(
+                OrvaMqtt::Texts::tr("another client connected with the client id %1 and took"
+                                    " the session; exiting rather than taking it back (give"
+                                    " each bridge its own --client-id)")
+                        .arg(options.broker.clientId));
+        app.exit(OrvaMqtt::TakenOver);
+    });
     QString error;
     if (!bridge.start(&error)) {
         OrvaMqtt::printMessage(error);
         return 1;
     }
+    OrvaMqtt::ServiceNotifier notifier(&bridge);
     const int status = app.exec();
+    notifier.stopping();
     bridge.stop();
     return status;
 }

@@ -7,11 +7,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QSocketNotifier;
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
+typedef struct mqtt5__property mosquitto_property;
 
 namespace OrvaMqtt {
 
@@ -21,6 +24,8 @@ struct BrokerSettings
     int port = 1883;
     bool tls = false;
     QString caFile; // empty: the system's certificates
+    QString certFile; // the client's own certificate and key, both or neither
+    QString keyFile;
     QString username;
     QByteArray password;
     QString clientId;
@@ -30,7 +35,8 @@ struct BrokerSettings
 // A libmosquitto client driven by the Qt event loop: its socket in socket
 // notifiers (the write side only while the library has something to send)
 // and its keep-alive on one timer. An unreachable broker is tried again
-// after 1 s, doubling to 30 s.
+// after 1 s, doubling to 30 s. It speaks MQTT 5, so that it can tell the
+// broker the largest packet it takes and hear why the broker ends a session.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -50,17 +56,31 @@ public:
 
 signals:
     void connected();
+    // The connection that was up is gone; attempts to reconnect follow.
+    void disconnected();
     void refused(const QString &reason);
+    // Another client connected with our client id and took the session;
+    // the client stays disconnected.
+    void takenOver();
     // `retained`: kept by the broker from before we subscribed.
     void message(const QString &topic, const QByteArray &payload, bool retained);
 
 private:
-    static void onConnect(mosquitto *, void *self, int rc);
-    static void onDisconnect(mosquitto *, void *self, int rc);
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+    static void onConnect(mosquitto *, void *self, int rc, int flags, const mosquitto_property *);
+    static void onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
+                          const mosquitto_property *properties);
+    static void onUnsubscribe(mosquitto *, void *self, int mid);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
 
+    int setUpTls();
     void attempt();
     void lost(const QString &reason);
+    void checkSession();
+    void sessionCheckMessage(const mosquitto_message *message,
+                             const mosquitto_property *properties);
+    void endSessionCheck();
+    void becomeConnected();
     void watchSocket();
     static void acknowledgeNow(int fd);
     void unwatchSocket();
@@ -78,7 +98,12 @@ private:
     int m_retryDelay = 1;
     int m_unacknowledged = 0; // QoS 1 messages the broker has not acknowledged
     bool m_connected = false;
-    bool m_reportedUnreachable = false;
+    bool m_wasConnected = false; // since the start of the program
+    QByteArray m_instance; // marks what this process publishes on the will topic
+    int m_checkMid = -1; // the session check's UNSUBSCRIBE; -1: no check running
+    bool m_otherInstance = false; // the check saw another process's availability
+    QString m_reported; // the failure last printed; empty while connected
+    QStringList m_causes; // what the library logged since the attempt began
     bool m_finished = false;
 };
 

@@ -13,11 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSysInfo>
 #include <QUrl>
 
 #include <cstdio>
+#include <systemd/sd-id128.h>
 
 using namespace Orva;
 
@@ -76,6 +78,24 @@ bool readPassword(const QString &fileName, QByteArray *password)
         line.chop(1);
     *password = line;
     return true;
+}
+
+// Unique per machine, so that two bridges on hosts of the same name (every
+// fresh Raspberry Pi is "raspberrypi") do not take each other's session.
+// It is derived from the machine id with an application id of our own, so
+// the machine id itself is never published.
+QString defaultClientId()
+{
+    constexpr sd_id128_t application
+            = SD_ID128_MAKE(05, 4e, 52, 7b, a8, 89, 41, c4, 85, 5e, 4b, 4f, be, a4, de, 59);
+    sd_id128_t id;
+    if (sd_id128_get_machine_app_specific(application, &id) == 0)
+        return QStringLiteral("orva-mqtt-")
+                + QString::fromLatin1(
+                        QByteArray(reinterpret_cast<const char *>(id.bytes), 6).toHex());
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
+    return QStringLiteral("orva-mqtt-")
+            + QSysInfo::machineHostName().replace(other, QStringLiteral("_"));
 }
 
 // The device file of a port given by name ("ttyUSB0") or path.
@@ -147,7 +167,7 @@ int parseOptions(const QStringList &arguments, Options *options)
     parser.setApplicationDescription(Texts::tr(
             "Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
             " discovery.\n\nExit status: 0 after SIGTERM or SIGINT, 2 usage or value error,"
-            " 4 the broker refused the credentials."));
+            " 4 the broker refused the credentials, 5 another client took the session."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   Texts::tr("Displays help on commandline options."));
     const QCommandLineOption version(QStringLiteral("version"),
@@ -177,10 +197,18 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption caFile(
             QStringLiteral("ca-file"),
             Texts::tr("CA certificates for mqtts:// (default: the system's)."), Texts::tr("file"));
+    const QString defaultId = defaultClientId();
     const QCommandLineOption clientId(QStringLiteral("client-id"),
-                                      Texts::tr("MQTT client id (default orva-mqtt-<hostname>)."),
-                                      Texts::tr("id"),
-                                      QStringLiteral("orva-mqtt-") + QSysInfo::machineHostName());
+                                      Texts::tr("MQTT client id (default %1, from the machine"
+                                                " id).")
+                                              .arg(defaultId),
+                                      Texts::tr("id"), defaultId);
+    const QCommandLineOption certFile(
+            QStringLiteral("cert-file"),
+            Texts::tr("Client certificate for mqtts://, with --key-file."), Texts::tr("file"));
+    const QCommandLineOption keyFile(QStringLiteral("key-file"),
+                                     Texts::tr("Private key of the client certificate."),
+                                     Texts::tr("file"));
     const QCommandLineOption topicPrefix(QStringLiteral("topic-prefix"),
                                          Texts::tr("First topic levels (default orva)."),
                                          Texts::tr("prefix"), QStringLiteral("orva"));
@@ -194,7 +222,8 @@ int parseOptions(const QStringList &arguments, Options *options)
                                      Texts::tr("Print every frame and reply on standard"
                                                " error."));
     parser.addOptions({ help, version, broker, port, allPorts, rate, username, passwordFile, caFile,
-                        clientId, topicPrefix, discoveryPrefix, noDiscovery, verbose });
+                        certFile, keyFile, clientId, topicPrefix, discoveryPrefix, noDiscovery,
+                        verbose });
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -231,6 +260,20 @@ int parseOptions(const QStringList &arguments, Options *options)
         if (!QFileInfo(parser.value(caFile)).isReadable())
             return usageError(Texts::tr("cannot read the CA file %1").arg(parser.value(caFile)));
         settings.caFile = parser.value(caFile);
+    }
+    if (parser.isSet(certFile) || parser.isSet(keyFile)) {
+        if (parser.isSet(certFile) != parser.isSet(keyFile))
+            return usageError(Texts::tr("--cert-file and --key-file go together"));
+        if (!settings.tls)
+            return usageError(Texts::tr("--cert-file and --key-file go with mqtts:// only"));
+        for (const QCommandLineOption *option : { &certFile, &keyFile }) {
+            if (!QFileInfo(parser.value(*option)).isReadable())
+                return usageError(
+                        Texts::tr("cannot read --%1 %2")
+                                .arg(option->names().constFirst(), parser.value(*option)));
+        }
+        settings.certFile = parser.value(certFile);
+        settings.keyFile = parser.value(keyFile);
     }
     settings.clientId = parser.value(clientId);
     options->topicPrefix = parser.value(topicPrefix);

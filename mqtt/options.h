@@ -32,7 +32,7 @@ struct Options
 };
 
 // Exit statuses of orva-mqtt, documented in orva-mqtt(1).
-enum ExitCode { Success = 0, UsageError = 2, Refused = 4 };
+enum ExitCode { Success = 0, UsageError = 2, Refused = 4, TakenOver = 5 };
 
 // Reads the command line. Returns -1 when the bridge is to run, else the
 // exit status (after --help, --version or an error, which it printed).

@@ -254,3 +254,23 @@ QString BridgeTest::bridgeAvailability() const
 {
     return topic(QStringLiteral("bridge/") + m_clientId + QStringLiteral("/availability"));
 }
+
+bool openssl(const QString &dir, const QString &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("openssl"), arguments.split(' '));
+    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
+    if (!ok)
+        qWarning("openssl %s: %s", qPrintable(arguments), process.readAll().constData());
+    return ok;
+}
+
+bool makeCa(const QString &dir, const QString &name)
+{
+    return openssl(dir,
+                   QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=%1"
+                                  " -keyout %1.key -out %1.pem")
+                           .arg(name));
+}

@@ -87,6 +87,13 @@ private:
 
 QJsonObject jsonObject(const QByteArray &payload);
 
+// Runs openssl with `arguments` (split at spaces) in `dir`; false, with its
+// output as a warning, when it fails.
+bool openssl(const QString &dir, const QString &arguments);
+
+// A CA named `name` in `dir`: name.key and name.pem.
+bool makeCa(const QString &dir, const QString &name);
+
 // The record of a SET_CFG frame as the device's log shows it.
 Orva::Config recordOf(const QString &frame);
 

@@ -208,16 +208,29 @@ check "the unit passes the password as a credential" \
     grep -qF -- '--password-file ${CREDENTIALS_DIRECTORY}/password' <<<"$(unit_key ExecStart)"
 check "the unit runs as a dynamic user in the dialout group" \
     test "$(unit_key DynamicUser) $(unit_key SupplementaryGroups)" = "yes dialout"
+check "the unit is a notify service whose main process may notify" \
+    test "$(unit_key Type) $(unit_key NotifyAccess)" = "notify main"
+check "the unit has a watchdog" test -n "$(unit_key WatchdogSec)"
+check "the unit does not restart a bridge whose client id another took (exit 5)" \
+    grep -qw 5 <<<"$(unit_key RestartPreventExitStatus)"
+check "the default options show the by-id glob" \
+    grep -qF -- "--port '/dev/serial/by-id/usb-FTDI_*'" "$root/etc/default/orva-mqtt"
 if command -v systemd-analyze >/dev/null; then
     # A copy that starts the program of the scratch root; any complaint,
     # even one it only warns about (a setting it ignores), fails.
+    mkdir -p "$tmp/unit"
+    sed "s|/usr/bin/orva-mqtt|$usr/bin/orva-mqtt|g" "$unit" >"$tmp/unit/orva-mqtt.service"
     unit_ok() {
-        mkdir -p "$tmp/unit"
-        sed "s|/usr/bin/orva-mqtt|$usr/bin/orva-mqtt|g" "$unit" >"$tmp/unit/orva-mqtt.service"
         systemd-analyze verify --man=no "$tmp/unit/orva-mqtt.service" >"$tmp/verify.log" 2>&1 \
             && [ ! -s "$tmp/verify.log" ] || { cat "$tmp/verify.log"; return 1; }
     }
     check "systemd-analyze verify orva-mqtt.service" unit_ok
+    # systemd's own measure of what the sandbox leaves open: 0 is tight, 10
+    # wide open.
+    exposure=$(systemd-analyze security --offline=true "$tmp/unit/orva-mqtt.service" 2>/dev/null \
+        | sed -n 's/.*Overall exposure level for orva-mqtt.service: \([0-9.]*\).*/\1/p')
+    check "systemd-analyze security: exposure ${exposure:-unknown} is at most 2.0" \
+        awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 2.0) }'
 else
     echo "SKIP systemd-analyze: not installed"
 fi

@@ -990,31 +990,6 @@ void tst_Mqtt::credentials()
     QVERIFY(!bridgeErrors().contains(QString::fromUtf8(password.trimmed())));
 }
 
-namespace {
-
-bool openssl(const QString &dir, const QString &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments.split(' '));
-    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
-    if (!ok)
-        qWarning("openssl %s: %s", qPrintable(arguments), process.readAll().constData());
-    return ok;
-}
-
-// A CA named `name` in `dir`: name.key and name.pem.
-bool makeCa(const QString &dir, const QString &name)
-{
-    return openssl(dir,
-                   QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=%1"
-                                  " -keyout %1.key -out %1.pem")
-                           .arg(name));
-}
-
-} // namespace
-
 void tst_Mqtt::tls_data()
 {
     QTest::addColumn<QString>("ca"); // the CA the bridge trusts

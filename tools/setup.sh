@@ -26,8 +26,9 @@ case "$qt" in
     exit 2
     ;;
 esac
-# orva-mqtt's MQTT client; its tests run a real broker.
-packages+=(cmake g++ make pkg-config libmosquitto-dev)
+# orva-mqtt's MQTT client and its systemd notifications; its tests run a
+# real broker.
+packages+=(cmake g++ make pkg-config libmosquitto-dev libsystemd-dev)
 [ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
                                      dpkg-dev desktop-file-utils appstream man-db lintian
                                      mosquitto mosquitto-clients)

@@ -1,0 +1,457 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <QtTest>
+
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "mqttsupport.h"
+#include "testsupport.h"
+
+// orva-mqtt as an unattended service: bounded memory whatever is published,
+// one bridge per client id, systemd's notifications and watchdog, and TLS
+// failures that name their cause.
+
+namespace {
+
+// A certificate `name`.pem with its key, for `subjectAltName`, signed by the
+// CA `ca` in `dir`.
+bool makeCertificate(const QString &dir, const QString &name, const QString &ca,
+                     const QString &subjectAltName)
+{
+    QFile extensions(dir + QStringLiteral("/%1.cnf").arg(name));
+    if (!extensions.open(QIODevice::WriteOnly))
+        return false;
+    extensions.write("subjectAltName=" + subjectAltName.toUtf8() + '\n');
+    extensions.close();
+    return openssl(dir,
+                   QStringLiteral("req -newkey rsa:2048 -nodes -subj /CN=%1 -keyout %1.key"
+                                  " -out %1.csr")
+                           .arg(name))
+            && openssl(dir,
+                       QStringLiteral("x509 -req -in %1.csr -CA %2.pem -CAkey %2.key"
+                                      " -CAcreateserial -days 2 -extfile %1.cnf -out %1.pem")
+                               .arg(name, ca));
+}
+
+// The files of a broker with a TLS listener (tlsListener) in its directory:
+// the CAs "ca" and "other", and the server's certificate from "ca" for
+// `subjectAltName`.
+bool makeTlsFiles(const Broker &broker, const QString &subjectAltName)
+{
+    const QString dir = broker.dir();
+    return makeCa(dir, QStringLiteral("ca")) && makeCa(dir, QStringLiteral("other"))
+            && makeCertificate(dir, QStringLiteral("server"), QStringLiteral("ca"), subjectAltName);
+}
+
+const QString tlsListener = QStringLiteral("allow_anonymous true\ncafile @DIR/ca.pem\n"
+                                           "certfile @DIR/server.pem\nkeyfile @DIR/server.key");
+
+// The peak resident memory of a process in KiB, -1 when it cannot be read.
+int peakResidentKib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression line(QStringLiteral("^VmHWM:\\s+(\\d+) kB"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The socket that systemd gives a Type=notify service as NOTIFY_SOCKET: it
+// collects the lines of every datagram the bridge sends.
+class NotifySocket
+{
+public:
+    NotifySocket()
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("notify")));
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            m_path = QFile::decodeName(path);
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] {
+            char buffer[4096];
+            ssize_t size;
+            while ((size = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+                m_lines += QString::fromUtf8(buffer, int(size)).split(QLatin1Char('\n'));
+        });
+    }
+    ~NotifySocket()
+    {
+        delete m_notifier;
+        ::close(m_fd);
+    }
+
+    QString path() const { return m_path; }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QStringList m_lines;
+};
+
+} // namespace
+
+class tst_MqttService : public BridgeTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startBroker(); }
+    void cleanupTestCase() { stopBroker(); }
+    void init() { beginRun(); }
+    void cleanup() { endRun(); }
+
+    void oversizePublish_data();
+    void oversizePublish();
+    void sameClientId();
+    void defaultClientId();
+    void readiness_data();
+    void readiness();
+    void watchdog_data();
+    void watchdog();
+    void tlsNamesTheCause_data();
+    void tlsNamesTheCause();
+    void certificateOptions_data();
+    void certificateOptions();
+    void clientCertificate_data();
+    void clientCertificate();
+
+private:
+    // The options of startBridge() with another broker and given ports.
+    QStringList bridgeArguments(const QString &brokerUrl, const QStringList &ports) const;
+    bool waitForErrors(const QString &text, int timeoutMs);
+};
+
+QStringList tst_MqttService::bridgeArguments(const QString &brokerUrl,
+                                             const QStringList &ports) const
+{
+    QStringList arguments
+            = { "--broker",       brokerUrl, "--client-id",        m_clientId,
+                "--topic-prefix", m_prefix,  "--discovery-prefix", m_discoveryPrefix };
+    for (const QString &port : ports)
+        arguments << "--port" << m_links.filePath(port);
+    return arguments;
+}
+
+bool tst_MqttService::waitForErrors(const QString &text, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!bridgeErrors().contains(text) && !timer.hasExpired(timeoutMs))
+        QTest::qWait(50);
+    return bridgeErrors().contains(text);
+}
+
+void tst_MqttService::oversizePublish_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("told"); // the bridge says why it sent nothing
+    QTest::newRow("one byte over a command's limit") << 64 * 1024 + 1 << true;
+    QTest::newRow("100 MB") << 100 * 1024 * 1024 << false;
+}
+
+// A publish on a set topic larger than any command: the broker, told our
+// maximum packet size, keeps the big one from the bridge, which stays small
+// and takes the next good command as if nothing had happened.
+void tst_MqttService::oversizePublish()
+{
+    QFETCH(int, size);
+    QFETCH(bool, told);
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    m_peer->publish(topic("stage1/set"), QByteArray(size, ' '));
+    m_peer->publish(topic("stage1/set"), R"({"brightness":7})");
+    QCOMPARE(m_devices[0]->waitForFrames(2, 30000).mid(1),
+             QStringList{ "A5 5A FF C0 00 00 00 00 07 03 00 01" });
+    const int peak = peakResidentKib(m_bridge.processId());
+    qInfo("peak resident memory of the bridge after a publish of %d bytes: %d KiB", size, peak);
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < 20 * 1024, qPrintable(QString::number(peak)));
+    QCOMPARE(bridgeErrors().contains(QStringLiteral("payload of %1 bytes").arg(size)), told);
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+// Two bridges with one client id: the one that was connected first hears
+// that the other took its session, says so and exits 5 without taking it
+// back; the other keeps the session and serves its controller.
+void tst_MqttService::sameClientId()
+{
+    startDevices(2);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(m_broker->url(), { "stage1" }));
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(!waitForStart(0).isEmpty(), qPrintable(bridgeErrors()));
+    QProcess second;
+    second.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(m_broker->url(), { "stage2" }));
+    QVERIFY(second.waitForStarted(5000));
+
+    QVERIFY2(m_bridge.waitForFinished(10000), qPrintable(bridgeErrors()));
+    QCOMPARE(m_bridge.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_bridge.exitCode(), 5);
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("another client connected with the client id " + m_clientId),
+             qPrintable(errors));
+    QCOMPARE(errors.count("connected to the broker"), 1);
+
+    // No fight: the second bridge comes back once at most, and stays.
+    const int mark = m_peer->size();
+    QTest::qWait(3000);
+    QCOMPARE(second.state(), QProcess::Running);
+    const QString secondErrors = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(secondErrors.count("connected to the broker") <= 2, qPrintable(secondErrors));
+    const QList<QByteArray> availability = m_peer->payloads(bridgeAvailability(), mark);
+    QVERIFY2(availability.size() <= 1 && !availability.contains("offline"),
+             qPrintable(secondErrors));
+    m_peer->publish(topic("stage2/set"), R"({"brightness":9})");
+    QCOMPARE(framesAfterStart(1, 1), QStringList{ "A5 5A FF C0 00 00 00 00 09 03 00 01" });
+    second.kill();
+    second.waitForFinished(3000);
+}
+
+// Without --client-id the id comes from the machine id, the same on every
+// run, without giving the machine id away.
+void tst_MqttService::defaultClientId()
+{
+    QFile machineId(QStringLiteral("/etc/machine-id"));
+    if (!machineId.open(QIODevice::ReadOnly) || machineId.readAll().trimmed().size() != 32)
+        QSKIP("no machine id: the default is the host name");
+    machineId.seek(0);
+    const QByteArray machine = machineId.readAll().trimmed();
+
+    const auto helpId = [] {
+        QProcess help;
+        help.start(QStringLiteral(ORVA_MQTT_PATH), { "--help" });
+        help.waitForFinished(5000);
+        const QRegularExpression id(QStringLiteral("default (orva-mqtt-\\S+),"));
+        return id.match(QString::fromUtf8(help.readAllStandardOutput())).captured(1);
+    };
+    const QString id = helpId();
+    QVERIFY2(QRegularExpression(QStringLiteral("^orva-mqtt-[0-9a-f]{12}$")).match(id).hasMatch(),
+             qPrintable(id));
+    QVERIFY(!machine.contains(id.mid(10).toLatin1()));
+    QCOMPARE(helpId(), id);
+
+    // The bridge uses it.
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", m_broker->url(), "--topic-prefix", m_prefix, "--discovery-prefix",
+                     m_discoveryPrefix, "--port", m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(!m_peer->waitFor(topic("bridge/" + id + "/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+}
+
+void tst_MqttService::readiness_data()
+{
+    QTest::addColumn<bool>("brokerUp");
+    QTest::addColumn<bool>("missingPort"); // a second controller that is not there
+    QTest::addColumn<QString>("status");
+    QTest::newRow("all online") << true << false << "controllers online: 1 of 1; broker connected";
+    QTest::newRow("one missing") << true << true << "controllers online: 1 of 2; broker connected";
+    QTest::newRow("no broker") << false << false
+                               << "controllers online: 1 of 1; waiting for the broker @broker";
+}
+
+// Under systemd (NOTIFY_SOCKET): READY=1 once the broker is connected, the
+// status line on each change, STOPPING=1 at SIGTERM. Without a broker the
+// bridge is not ready, and says what it waits for.
+void tst_MqttService::readiness()
+{
+    QFETCH(bool, brokerUp);
+    QFETCH(bool, missingPort);
+    QFETCH(QString, status);
+    NotifySocket notify;
+    QVERIFY(!notify.path().isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NOTIFY_SOCKET", notify.path());
+    m_bridge.setProcessEnvironment(env);
+
+    const int freePort = loopback(0, false);
+    const QString brokerUrl
+            = brokerUp ? m_broker->url() : QStringLiteral("mqtt://127.0.0.1:%1").arg(freePort);
+    status.replace("@broker", "127.0.0.1:" + QString::number(freePort));
+    startDevices(1);
+    QStringList arguments = bridgeArguments(brokerUrl, { "stage1" });
+    if (missingPort)
+        arguments << "--port" << m_links.filePath("absent");
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(m_bridge.waitForStarted(5000));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(notify.lines().contains("STATUS=" + status),
+                              qPrintable(notify.lines().join('\n') + '\n' + bridgeErrors()), 5000);
+    if (brokerUp) {
+        QCOMPARE(notify.lines().count("READY=1"), 1);
+        // Ready once the broker is connected, not before.
+        const int ready = notify.lines().indexOf("READY=1");
+        QVERIFY(notify.lines().indexOf(QRegularExpression("STATUS=.*broker connected")) >= ready);
+    } else {
+        QTest::qWait(1500);
+        QVERIFY2(!notify.lines().contains("READY=1"), qPrintable(notify.lines().join('\n')));
+    }
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    QTRY_VERIFY2(notify.lines().contains("STOPPING=1"), qPrintable(notify.lines().join('\n')));
+    QCOMPARE(notify.lines().count("WATCHDOG=1"), 0);
+}
+
+void tst_MqttService::watchdog_data()
+{
+    QTest::addColumn<QString>("watchdogPid"); // "self": the bridge's own
+    QTest::addColumn<bool>("pings");
+    QTest::newRow("the bridge's watchdog") << "self" << true;
+    QTest::newRow("another process's watchdog") << "1" << false;
+}
+
+// WATCHDOG_USEC and WATCHDOG_PID as systemd sets them: the bridge pings at
+// half the interval from its event loop, and only when the watchdog is its
+// own (not one inherited from a parent).
+void tst_MqttService::watchdog()
+{
+    QFETCH(QString, watchdogPid);
+    QFETCH(bool, pings);
+    NotifySocket notify;
+    QVERIFY(!notify.path().isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NOTIFY_SOCKET", notify.path());
+    env.insert("WATCHDOG_USEC", "400000");
+    m_bridge.setProcessEnvironment(env);
+    startDevices(1);
+    // The shell's process id is the bridge's after the exec.
+    const QString pid = watchdogPid == "self" ? QStringLiteral("$$") : watchdogPid;
+    m_bridge.start("/bin/sh",
+                   QStringList{ "-c", "WATCHDOG_PID=" + pid + " exec \"$0\" \"$@\"",
+                                QStringLiteral(ORVA_MQTT_PATH) }
+                           + bridgeArguments(m_broker->url(), { "stage1" }));
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(notify.lines().contains("READY=1"),
+                              qPrintable(notify.lines().join('\n') + bridgeErrors()), 5000);
+    QTest::qWait(1500);
+    const int count = notify.lines().count("WATCHDOG=1");
+    QVERIFY2(pings ? count >= 3 : count == 0, qPrintable(QString::number(count)));
+}
+
+void tst_MqttService::tlsNamesTheCause_data()
+{
+    QTest::addColumn<QString>("subjectAltName"); // of the server's certificate
+    QTest::addColumn<QString>("ca"); // the CA the bridge trusts
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("certificate for another host") << "DNS:broker.example.org"
+                                                  << "ca"
+                                                  << "host name verification failed";
+    QTest::newRow("certificate from an unknown CA") << "IP:127.0.0.1"
+                                                    << "other"
+                                                    << "certificate verify failed";
+}
+
+// A TLS handshake that fails says why, once, however often it is retried.
+void tst_MqttService::tlsNamesTheCause()
+{
+    QFETCH(QString, subjectAltName);
+    QFETCH(QString, ca);
+    QFETCH(QString, cause);
+    Broker broker(tlsListener);
+    QVERIFY(makeTlsFiles(broker, subjectAltName));
+    QVERIFY(broker.start());
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
+                   { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                     "--ca-file", broker.dir() + '/' + ca + ".pem", "--port",
+                     m_links.filePath("stage1") });
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(waitForErrors("cannot reach the broker", 5000), qPrintable(bridgeErrors()));
+    QTest::qWait(3500); // the retries after 1 s and 2 s
+    const QString errors = bridgeErrors();
+    QCOMPARE(errors.count("cannot reach the broker"), 1);
+    QVERIFY2(errors.contains(cause), qPrintable(errors));
+    QCOMPARE(errors.count(cause), 1);
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+void tst_MqttService::certificateOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString tls = QStringLiteral("mqtts://localhost");
+    const QString file = QStringLiteral("/etc/hostname");
+    QTest::newRow("certificate without key")
+            << QStringList{ "--broker", tls, "--cert-file", file } << "go together";
+    QTest::newRow("key without certificate")
+            << QStringList{ "--broker", tls, "--key-file", file } << "go together";
+    QTest::newRow("without TLS") << QStringList{ "--cert-file", file, "--key-file", file }
+                                 << "mqtts:// only";
+    QTest::newRow("unreadable certificate")
+            << QStringList{ "--broker", tls, "--cert-file", "/nonexistent", "--key-file", file }
+            << "cannot read --cert-file /nonexistent";
+    QTest::newRow("unreadable key")
+            << QStringList{ "--broker", tls, "--cert-file", file, "--key-file", "/nonexistent" }
+            << "cannot read --key-file /nonexistent";
+}
+
+// Each mistake is a usage error, exit 2, before anything is contacted.
+void tst_MqttService::certificateOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess process;
+    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments + QStringList{ "--port", "/dev/null" });
+    QVERIFY(process.waitForFinished(5000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(errors.startsWith("orva-mqtt: ") && errors.contains(message), qPrintable(errors));
+}
+
+void tst_MqttService::clientCertificate_data()
+{
+    QTest::addColumn<bool>("withCertificate");
+    QTest::addColumn<bool>("withCa"); // else the system's CAs, which do not know the test's
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("with a client certificate") << true << true << true;
+    QTest::newRow("without") << false << true << false;
+    QTest::newRow("with a client certificate, the system's CAs") << true << false << false;
+}
+
+// A broker that requires a client certificate from its CA: the bridge
+// connects with one, and is refused without; in each case it keeps trying.
+void tst_MqttService::clientCertificate()
+{
+    QFETCH(bool, withCertificate);
+    QFETCH(bool, withCa);
+    QFETCH(bool, connects);
+    Broker broker(tlsListener + QStringLiteral("\nrequire_certificate true"));
+    QVERIFY(makeTlsFiles(broker, "IP:127.0.0.1"));
+    QVERIFY(makeCertificate(broker.dir(), "client", "ca", "DNS:orva-mqtt"));
+    QVERIFY(broker.start());
+    startDevices(1);
+    QStringList arguments = { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                              "--port", m_links.filePath("stage1") };
+    if (withCa)
+        arguments << "--ca-file" << broker.dir() + "/ca.pem";
+    if (withCertificate)
+        arguments << "--cert-file" << broker.dir() + "/client.pem"
+                  << "--key-file" << broker.dir() + "/client.key";
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(waitForErrors("the broker", 5000), qPrintable(bridgeErrors()));
+    const QString errors = bridgeErrors();
+    QVERIFY2(errors.contains("connected to the broker") == connects, qPrintable(errors));
+    QVERIFY2(errors.contains("cannot reach the broker") != connects, qPrintable(errors));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(tst_MqttService)
+#include "tst_mqttservice.moc"
