@@ -9,7 +9,7 @@
         <translation>feste Farbe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+43"/>
+        <location filename="../cli/cli.cpp" line="+46"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -154,7 +154,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 braucht --port oder --all-ports</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+80"/>
         <source>all %1 controllers succeeded</source>
         <translation>alle %1 Controller erfolgreich</translation>
     </message>
@@ -169,7 +169,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>Standardeingabe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+95"/>
+        <location filename="../cli/cli.cpp" line="+99"/>
         <source>no port; name it with --port</source>
         <translation>keine Schnittstelle; mit --port angeben</translation>
     </message>
@@ -184,7 +184,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-320"/>
+        <location line="-359"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -199,7 +199,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 ist dieselbe Schnittstelle wie %2; sie wird einmal verwendet</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+89"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -261,7 +261,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>Controller</name>
     <message>
-        <location filename="../controller/controller.cpp" line="+46"/>
+        <location filename="../controller/controller.cpp" line="+53"/>
         <source>Could not connect to ORVA @ %1: %2!</source>
         <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
@@ -271,7 +271,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
     </message>
     <message numerus="yes">
-        <location line="+33"/>
+        <location line="+29"/>
         <source>%1 ... (%n bytes)</source>
         <translation>
             <numerusform>%1 ... (%n Byte)</numerusform>
@@ -333,6 +333,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+11"/>
+        <location filename="../mqtt/mqttclient.cpp" line="+361"/>
         <source>payload of %1 bytes is over the limit of %2</source>
         <translation>die Nutzdaten von %1 Bytes überschreiten die Grenze von %2</translation>
     </message>
@@ -357,7 +358,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Nutzdaten sind ein leerer Befehl</translation>
     </message>
     <message>
-        <location filename="../mqtt/main.cpp" line="+33"/>
+        <location filename="../mqtt/main.cpp" line="+34"/>
         <source>socketpair failed</source>
         <translation>socketpair fehlgeschlagen</translation>
     </message>
@@ -367,7 +368,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>der Broker hat die Verbindung abgelehnt: %1</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+70"/>
+        <location line="+5"/>
+        <source>another client connected with the client id %1 and took the session; exiting rather than taking it back (give each bridge its own --client-id)</source>
+        <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
+    </message>
+    <message>
+        <location filename="../mqtt/options.cpp" line="+68"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -377,16 +383,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+25"/>
-        <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery.
-
-Exit status: 0 after SIGTERM or SIGINT, 2 usage or value error, 4 the broker refused the credentials.</source>
-        <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant.
-
-Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der Broker hat die Zugangsdaten abgelehnt.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
+        <location line="+97"/>
         <source>Displays help on commandline options.</source>
         <translation>Hilfe zu den Befehlszeilenoptionen anzeigen.</translation>
     </message>
@@ -406,22 +403,12 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>URL</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Serial port of a controller, by name or path; once per controller.</source>
-        <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad; einmal je Controller.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+6"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Use every port of an FTDI adapter.</source>
-        <translation>Jede Schnittstelle eines FTDI-Adapters verwenden.</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Baud rate: 250000 or 500000 (default).</source>
         <translation>Baudrate: 250000 oder 500000 (Vorgabe).</translation>
     </message>
@@ -448,23 +435,30 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
     <message>
         <location line="+0"/>
         <location line="+3"/>
+        <location line="+9"/>
+        <location line="+3"/>
         <source>file</source>
         <translation>Datei</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-12"/>
         <source>CA certificates for mqtts:// (default: the system&apos;s).</source>
         <translation>CA-Zertifikate für mqtts:// (Vorgabe: die des Systems).</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>MQTT client id (default orva-mqtt-&lt;hostname&gt;).</source>
-        <translation>MQTT-Client-ID (Vorgabe orva-mqtt-&lt;Rechnername&gt;).</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+6"/>
         <source>id</source>
         <translation>ID</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Client certificate for mqtts://, with --key-file.</source>
+        <translation>Client-Zertifikat für mqtts://, mit --key-file.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Private key of the client certificate.</source>
+        <translation>Privater Schlüssel des Client-Zertifikats.</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -493,7 +487,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument &quot;%1&quot;</translation>
     </message>
@@ -523,7 +517,22 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>die CA-Datei %1 lässt sich nicht lesen</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+5"/>
+        <source>--cert-file and --key-file go together</source>
+        <translation>--cert-file und --key-file gehören zusammen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>--cert-file and --key-file go with mqtts:// only</source>
+        <translation>--cert-file und --key-file gehen nur mit mqtts://</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>cannot read --%1 %2</source>
+        <translation>--%1 %2 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>--client-id must be one topic level without + or #</source>
         <translation>--client-id muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
@@ -533,27 +542,57 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>--all-ports: no FTDI adapter found</source>
-        <translation>--all-ports: kein FTDI-Adapter gefunden</translation>
-    </message>
-    <message>
-        <location line="+18"/>
+        <location line="-133"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-27"/>
+        <location line="+13"/>
         <source>%1 is not a port</source>
         <translation>%1 ist keine Schnittstelle</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-10"/>
+        <source>--port ID=PATH names one port, not the pattern %1</source>
+        <translation>--port ID=PFAD benennt eine Schnittstelle, nicht das Muster %1</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>%1 gives the topic %2, which is reserved</source>
         <translation>%1 ergibt das Topic %2, das reserviert ist</translation>
     </message>
     <message>
+        <location line="+3"/>
+        <source>%1: the ID must be one topic level without + or #</source>
+        <translation>%1: die ID muss eine Topic-Ebene ohne + oder # sein</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery.
+
+Exit status: 0 after SIGTERM or SIGINT, 2 usage or value error, 4 the broker refused the credentials, 5 another client took the session.</source>
+        <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant.
+
+Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der Broker hat die Zugangsdaten abgelehnt, 5 ein anderer Client hat die Sitzung übernommen.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Serial port of a controller, by name or path, or ID=PATH to name the controller; a quoted shell pattern takes every port that matches. Ports are followed as they come and go. Once per port.</source>
+        <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad, oder ID=PFAD, um den Controller zu benennen; ein gequotetes Shell-Muster nimmt jede passende Schnittstelle. Schnittstellen werden verfolgt, wie sie kommen und gehen. Einmal je Schnittstelle.</translation>
+    </message>
+    <message>
         <location line="+5"/>
+        <source>Use every port of an FTDI adapter, as adapters come and go.</source>
+        <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie Adapter kommen und gehen.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>MQTT client id (default %1, from the machine id).</source>
+        <translation>MQTT-Client-ID (Vorgabe %1, aus der Maschinen-ID).</translation>
+    </message>
+    <message>
+        <location line="+98"/>
         <source>no controller: give --port or --all-ports</source>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
@@ -569,17 +608,33 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+149"/>
+        <location filename="../mqtt/bridge.cpp" line="+180"/>
+        <source>%1 gives the topic %2, which is taken</source>
+        <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>%1: forgotten</source>
+        <translation>%1: vergessen</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+111"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+50"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
+    <message>
+        <location line="+10"/>
+        <source>%1: forget goes to one controller&apos;s set topic</source>
+        <translation>%1: forget gehört an das Set-Topic eines einzelnen Controllers</translation>
+    </message>
     <message numerus="yes">
-        <location line="+41"/>
+        <location line="+38"/>
         <source>%1: %n more invalid command(s) in the last second</source>
         <translation>
             <numerusform>%1: %n weiterer ungültiger Befehl in der letzten Sekunde</numerusform>
@@ -590,17 +645,17 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+66"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+77"/>
         <source>%1: offline; command not sent</source>
         <translation>%1: offline; Befehl nicht gesendet</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+28"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
     <message numerus="yes">
-        <location line="+237"/>
+        <location line="+236"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>
@@ -608,7 +663,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         </translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>%1 (%2): online</source>
         <translation>%1 (%2): online</translation>
     </message>
@@ -621,17 +676,17 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::MqttClient</name>
     <message>
-        <location filename="../mqtt/mqttclient.cpp" line="+64"/>
+        <location filename="../mqtt/mqttclient.cpp" line="-276"/>
         <source>cannot make an MQTT client: %1</source>
         <translation>der MQTT-Client lässt sich nicht anlegen: %1</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+28"/>
         <source>cannot set up the MQTT client: %1</source>
         <translation>der MQTT-Client lässt sich nicht einrichten: %1</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+73"/>
         <source>lost the broker %1: %2; reconnecting</source>
         <translation>Verbindung zum Broker %1 verloren: %2; neuer Verbindungsversuch</translation>
     </message>
@@ -641,9 +696,27 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>der Broker %1 ist nicht erreichbar: %2; neuer Versuch folgt</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+91"/>
         <source>connected to the broker %1</source>
         <translation>mit dem Broker %1 verbunden</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaMqtt::ServiceNotifier</name>
+    <message>
+        <location filename="../mqtt/servicenotifier.cpp" line="+38"/>
+        <source>controllers online: %1 of %2</source>
+        <translation>Controller online: %1 von %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1; broker connected</source>
+        <translation>%1; mit dem Broker verbunden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1; waiting for the broker %2</source>
+        <translation>%1; warte auf den Broker %2</translation>
     </message>
 </context>
 <context>
@@ -902,7 +975,7 @@ Lost the connection to ORVA @ %1: %2!</source>
 Verbindung zu ORVA @ %1 verloren: %2!</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+11"/>
         <source>
 Disconnected from ORVA.</source>
         <translation>
@@ -928,22 +1001,22 @@ Verbunden mit ORVA @ %1 (%2 Baud).</translation>
         <translation>ORVA-Befehl &quot;GET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+33"/>
         <source>ORVA-Command &quot;SET_CFG&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_CFG&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>ORVA-Command &quot;SET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;SET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>ORVA-Command &quot;GET_EPM&quot; failed!</source>
         <translation>ORVA-Befehl &quot;GET_EPM&quot; fehlgeschlagen!</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+29"/>
         <source>Version	: %1
 Language	: %2
 Contact	: %3</source>
@@ -952,17 +1025,22 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+66"/>
+        <location filename="../host/serialports.cpp" line="+73"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+8"/>
+        <source>Permission denied for %1, although its owner and mode allow it: the device is not allowed here. Check that the service may use it (DeviceAllow= in its systemd unit) and any security policy.</source>
+        <translation>Zugriff auf %1 verweigert, obwohl Besitzer und Rechte ihn erlauben: das Gerät ist hier nicht freigegeben. Prüfen Sie, ob der Dienst es verwenden darf (DeviceAllow= in seiner systemd-Unit), und etwaige Sicherheitsrichtlinien.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>%1 is in use by another program: close it, then connect again.</source>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-195"/>
+        <location filename="../app/orva.cpp" line="-227"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>
