@@ -259,7 +259,7 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto
         emit client->refused(QString::fromUtf8(mosquitto_reason_string(rc)));
         return;
     }
-    if (rc != 0) {
+    if (rc != MQTT_RC_SUCCESS) {
         mosquitto_disconnect(client->m_mosq);
         client->lost(QString::fromUtf8(mosquitto_reason_string(rc)));
         return;
@@ -339,7 +339,7 @@ void MqttClient::onDisconnect(mosquitto *, void *self, int rc, const mosquitto_p
         emit client->takenOver();
         return;
     }
-    if (rc != 0)
+    if (rc != MQTT_RC_NORMAL_DISCONNECTION)
         client->lost(disconnectText(rc));
 }
 
