@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
 
     // Listing the serial ports walks the system's tty devices: let that run
     // while the toolkit starts up.
-    auto ports = std::async(std::launch::async, availableSerialPorts);
+    auto ports = std::async(std::launch::async, Orva::availableSerialPorts);
 
     QApplication a(argc, argv);
     orva w(ports.get());

@@ -65,14 +65,14 @@ QPoint centredPosition(const QSize &screen, const QSize &window)
 }
 
 orva::orva(QWidget *parent)
-    : orva(availableSerialPorts(), parent)
+    : orva(Orva::availableSerialPorts(), parent)
 {
 }
 
-orva::orva(const SerialPortList &ports, QWidget *parent)
+orva::orva(const Orva::SerialPortList &ports, QWidget *parent)
     : QMainWindow(parent)
 {
-    installTranslation(appTranslator);
+    Orva::installTranslation(appTranslator);
 
     setupUi(this);
     setAccessibleNames();
@@ -89,9 +89,9 @@ orva::orva(const SerialPortList &ports, QWidget *parent)
                 QMessageBox::Ok);
         return;
     }
-    for (const SerialPortEntry &port : ports) {
+    for (const Orva::SerialPortEntry &port : ports) {
         comboBox_port->addItem(port.name, port.systemLocation);
-        if (isPreferredPort(port))
+        if (Orva::isPreferredPort(port))
             comboBox_port->setCurrentText(port.name);
     }
     comboBox_port->model()->sort(0, Qt::AscendingOrder);
@@ -239,7 +239,7 @@ void orva::on_pushButton_connect_clicked(bool checked)
         log(tr("\nCould not connect to ORVA @ %1: %2!")
                     .arg(location)
                     .arg(serialPort->errorString()));
-        const QString hint = openFailureHint(location, serialPort->error());
+        const QString hint = Orva::openFailureHint(location, serialPort->error());
         if (!hint.isEmpty())
             log(hint);
         pushButton_connect->setChecked(false);

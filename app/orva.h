@@ -25,7 +25,7 @@ class orva : public QMainWindow, private Ui::orva
 public:
     explicit orva(QWidget *parent = nullptr);
     // Takes the given port list instead of asking the system.
-    explicit orva(const SerialPortList &ports, QWidget *parent = nullptr);
+    explicit orva(const Orva::SerialPortList &ports, QWidget *parent = nullptr);
     ~orva() override;
 
     int portCount = 0;

@@ -186,7 +186,7 @@ int Cli::choosePorts(const QStringList &ports)
             printLine(QLatin1String("orva-cli: ") + tr("--all-ports: no FTDI adapter found"));
             return PortError;
         }
-        for (const SerialPortEntry &adapter : adapters)
+        for (const Orva::SerialPortEntry &adapter : adapters)
             addController(adapter.systemLocation, false);
     }
     if (m_controllers.isEmpty())

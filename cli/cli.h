@@ -99,7 +99,7 @@ private:
     QCommandLineOption m_jsonOption;
     QCommandLineOption m_verboseOption;
     qint32 m_baudRate = 500000;
-    SerialPortList m_systemPorts;
+    Orva::SerialPortList m_systemPorts;
     QList<Orva::ControllerSettings> m_controllers;
     bool m_printedGroup = false;
     QString m_outputError; // why standard output failed first

@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("orva-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
     QTranslator translator;
-    installTranslation(translator);
+    Orva::installTranslation(translator);
     Cli cli;
     return cli.exec(QCoreApplication::arguments());
 }

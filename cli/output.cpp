@@ -72,7 +72,7 @@ QString portsText(const SerialPortList &ports)
 {
     QList<QStringList> rows;
     bool marked = false;
-    for (const SerialPortEntry &port : ports) {
+    for (const Orva::SerialPortEntry &port : ports) {
         const bool preferred = isPreferredPort(port);
         marked = marked || preferred;
         rows.append({ preferred ? QStringLiteral("*") : QStringLiteral(" "), port.name,

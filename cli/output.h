@@ -19,7 +19,7 @@ QString configText(const Orva::Config &config, int status);
 
 // One line per port: name, system location, manufacturer, aligned in
 // columns; FTDI adapters are marked with "*" and explained below the list.
-QString portsText(const SerialPortList &ports);
+QString portsText(const Orva::SerialPortList &ports);
 
 } // namespace OrvaCli
 

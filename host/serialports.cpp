@@ -14,6 +14,8 @@
 #include <iterator>
 #include <unistd.h>
 
+namespace Orva {
+
 SerialPortList extraSerialPorts(const QString &paths)
 {
     SerialPortList ports;
@@ -115,3 +117,5 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
             : 0;
     return openFailureHint(location, error, accessible, device.group(), refusal);
 }
+
+} // namespace Orva

@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QString>
 
+namespace Orva {
+
 // What the window needs to know of a serial port. The window takes a plain
 // list of these, so any list can be handed to it.
 struct SerialPortEntry
@@ -53,5 +55,7 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
                         bool accessible, const QString &group, int refusal);
 // The same, with the device file's access, group and refusal looked up.
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error);
+
+} // namespace Orva
 
 #endif // SERIALPORTS_H

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace Orva {
+
 bool loadTranslation(QTranslator &translator, const QString &localeName, const QString &directory)
 {
     if (localeName.startsWith(QLatin1String("en_")))
@@ -22,3 +24,5 @@ bool installTranslation(QTranslator &translator)
     QCoreApplication::installTranslator(&translator);
     return true;
 }
+
+} // namespace Orva

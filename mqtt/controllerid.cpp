@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+using namespace Orva;
+
 namespace OrvaMqtt {
 
 namespace {

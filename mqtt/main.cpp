@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("orva-mqtt"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
     QTranslator translator;
-    installTranslation(translator);
+    Orva::installTranslation(translator);
 
     OrvaMqtt::Options options;
     const int code = OrvaMqtt::parseOptions(QCoreApplication::arguments(), &options);

@@ -160,7 +160,7 @@ void WindowFixture::tearDown()
 
 void WindowFixture::startWindow(const QString &port)
 {
-    m_window = new orva(SerialPortList{ { port, port, QString() } });
+    m_window = new orva(Orva::SerialPortList{ { port, port, QString() } });
     m_window->show();
 }
 

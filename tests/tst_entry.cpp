@@ -40,7 +40,7 @@ void tst_Entry::initTestCase()
         QSKIP("needs Xvfb and xdotool");
     qunsetenv("ORVA_EXTRA_PORTS");
     m_program = QCoreApplication::applicationDirPath() + "/orva-setup";
-    if (!availableSerialPorts().isEmpty()) {
+    if (!Orva::availableSerialPorts().isEmpty()) {
         // Hide the machine's ports from the program: an empty tty class in a
         // mount namespace of its own (needs root, as in CI).
         if (tool("unshare").isEmpty() || QProcess::execute(tool("unshare"), { "-m", "true" }) != 0)

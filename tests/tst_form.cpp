@@ -60,7 +60,7 @@ private:
 
 void tst_Form::init()
 {
-    m_window = new orva(SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } });
+    m_window = new orva(Orva::SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } });
 }
 
 void tst_Form::cleanup()

@@ -18,7 +18,7 @@ private slots:
     void buttonPictures();
 
 private:
-    orva m_window{ SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } } };
+    orva m_window{ Orva::SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } } };
 };
 
 void tst_HighDpi::logicalSize()

@@ -7,7 +7,9 @@
 
 #include "serialports.h"
 
-Q_DECLARE_METATYPE(SerialPortList)
+using namespace Orva;
+
+Q_DECLARE_METATYPE(Orva::SerialPortList)
 
 // The port list offered to the user, and the advice given when a port does not open.
 class tst_Ports : public QObject
@@ -87,7 +89,7 @@ void tst_Ports::preferredPorts()
     QFETCH(SerialPortList, ports);
     QFETCH(QStringList, preferred);
     QStringList locations;
-    for (const SerialPortEntry &port : ::preferredPorts(ports))
+    for (const Orva::SerialPortEntry &port : Orva::preferredPorts(ports))
         locations.append(port.systemLocation);
     QCOMPARE(locations, preferred);
 }
@@ -110,7 +112,7 @@ void tst_Ports::systemLocationOf()
 {
     QFETCH(QString, port);
     QFETCH(QString, location);
-    QCOMPARE(::systemLocationOf(port, systemList), location);
+    QCOMPARE(Orva::systemLocationOf(port, systemList), location);
 }
 
 void tst_Ports::openFailureHint_data()
@@ -151,8 +153,8 @@ void tst_Ports::openFailureHint()
     QFETCH(bool, accessible);
     QFETCH(int, refusal);
     QFETCH(QString, hint);
-    QCOMPARE(::openFailureHint("/dev/ttyUSB0", QSerialPort::SerialPortError(error), accessible,
-                               "dialout", refusal),
+    QCOMPARE(Orva::openFailureHint("/dev/ttyUSB0", QSerialPort::SerialPortError(error), accessible,
+                                   "dialout", refusal),
              hint);
 }
 
@@ -168,7 +170,7 @@ void tst_Ports::heldPortIsReportedBusy()
 
     QSerialPort second(path);
     QVERIFY(!second.open(QIODevice::ReadWrite));
-    QCOMPARE(::openFailureHint(path, second.error()),
+    QCOMPARE(Orva::openFailureHint(path, second.error()),
              path + " is in use by another program: close it, then connect again.");
     device.terminate();
     device.waitForFinished();

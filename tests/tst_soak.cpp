@@ -53,7 +53,7 @@ void tst_Soak::connectCyclesAndExchanges()
     SimulatorProcess device;
     QVERIFY(device.isRunning());
     ModalAnswerer answerer;
-    orva window(SerialPortList{ { device.path(), device.path(), QString() } });
+    orva window(Orva::SerialPortList{ { device.path(), device.path(), QString() } });
     window.show();
     auto *connect = window.findChild<QPushButton *>("pushButton_connect");
     auto *save = window.findChild<QPushButton *>("pushButton_save");

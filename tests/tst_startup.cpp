@@ -7,7 +7,7 @@
 #include "orva.h"
 #include "testsupport.h"
 
-Q_DECLARE_METATYPE(SerialPortList)
+Q_DECLARE_METATYPE(Orva::SerialPortList)
 
 // Start-up: port discovery, the refusal without ports, centring and the keys.
 class tst_Startup : public QObject
@@ -29,37 +29,39 @@ private slots:
 
 void tst_Startup::portChoice_data()
 {
-    QTest::addColumn<SerialPortList>("ports"); // in the order the system enumerates them
+    QTest::addColumn<Orva::SerialPortList>("ports"); // in the order the system enumerates them
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("current");
 
     QTest::newRow("FTDI preselected, list sorted")
-            << SerialPortList{ { "COM3", "\\\\.\\COM3", "FTDI" },
-                               { "COM1", "\\\\.\\COM1", "Prolific" } }
+            << Orva::SerialPortList{ { "COM3", "\\\\.\\COM3", "FTDI" },
+                                     { "COM1", "\\\\.\\COM1", "Prolific" } }
             << QStringList{ "COM1", "COM3" } << "COM3";
-    QTest::newRow("last FTDI wins") << SerialPortList{ { "ttyUSB1", "/dev/ttyUSB1", "FTDI" },
-                                                       { "ttyUSB0", "/dev/ttyUSB0", "FTDI" },
-                                                       { "ttyACM0", "/dev/ttyACM0", "Arduino" } }
-                                    << QStringList{ "ttyACM0", "ttyUSB0", "ttyUSB1" } << "ttyUSB0";
+    QTest::newRow("last FTDI wins")
+            << Orva::SerialPortList{ { "ttyUSB1", "/dev/ttyUSB1", "FTDI" },
+                                     { "ttyUSB0", "/dev/ttyUSB0", "FTDI" },
+                                     { "ttyACM0", "/dev/ttyACM0", "Arduino" } }
+            << QStringList{ "ttyACM0", "ttyUSB0", "ttyUSB1" } << "ttyUSB0";
     QTest::newRow("no FTDI: first enumerated stays current")
-            << SerialPortList{ { "COM4", "\\\\.\\COM4", "" }, { "COM1", "\\\\.\\COM1", "" } }
+            << Orva::SerialPortList{ { "COM4", "\\\\.\\COM4", "" }, { "COM1", "\\\\.\\COM1", "" } }
             << QStringList{ "COM1", "COM4" } << "COM4";
     QTest::newRow("only the exact manufacturer counts")
-            << SerialPortList{ { "COM7", "\\\\.\\COM7", "" },
-                               { "COM5", "\\\\.\\COM5", "FTDI Ltd" },
-                               { "COM6", "\\\\.\\COM6", "ftdi" } }
+            << Orva::SerialPortList{ { "COM7", "\\\\.\\COM7", "" },
+                                     { "COM5", "\\\\.\\COM5", "FTDI Ltd" },
+                                     { "COM6", "\\\\.\\COM6", "ftdi" } }
             << QStringList{ "COM5", "COM6", "COM7" } << "COM7";
     QTest::newRow("character order, not numeric")
-            << SerialPortList{ { "COM2", "\\\\.\\COM2", "" }, { "COM10", "\\\\.\\COM10", "" } }
+            << Orva::SerialPortList{ { "COM2", "\\\\.\\COM2", "" },
+                                     { "COM10", "\\\\.\\COM10", "" } }
             << QStringList{ "COM10", "COM2" } << "COM2";
     QTest::newRow("case-sensitive order")
-            << SerialPortList{ { "ttyb", "/dev/ttyb", "" }, { "ttyA", "/dev/ttyA", "" } }
+            << Orva::SerialPortList{ { "ttyb", "/dev/ttyb", "" }, { "ttyA", "/dev/ttyA", "" } }
             << QStringList{ "ttyA", "ttyb" } << "ttyb";
 }
 
 void tst_Startup::portChoice()
 {
-    QFETCH(SerialPortList, ports);
+    QFETCH(Orva::SerialPortList, ports);
     QFETCH(QStringList, listed);
     QFETCH(QString, current);
 
@@ -70,9 +72,10 @@ void tst_Startup::portChoice()
     for (int i = 0; i < box->count(); ++i) {
         names.append(box->itemText(i));
         // The location stays with its name through the sort.
-        const auto port = std::find_if(ports.cbegin(), ports.cend(), [&](const SerialPortEntry &p) {
-            return p.name == box->itemText(i);
-        });
+        const auto port
+                = std::find_if(ports.cbegin(), ports.cend(), [&](const Orva::SerialPortEntry &p) {
+                      return p.name == box->itemText(i);
+                  });
         QCOMPARE(box->itemData(i, Qt::UserRole).toString(), port->systemLocation);
     }
     QCOMPARE(names, listed);
@@ -82,7 +85,7 @@ void tst_Startup::portChoice()
 void tst_Startup::noPorts()
 {
     ModalAnswerer answerer;
-    orva window{ SerialPortList() };
+    orva window{ Orva::SerialPortList() };
     QCOMPARE(window.portCount, 0);
     QCOMPARE(answerer.seen().size(), 1);
     const ModalAnswerer::Seen box = answerer.seen().first();
@@ -127,7 +130,7 @@ void tst_Startup::escapeCloses_data()
 void tst_Startup::escapeCloses()
 {
     QFETCH(int, modifiers);
-    orva window(SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
+    orva window(Orva::SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
     QCOMPARE(window.pos(),
              centredPosition(QGuiApplication::primaryScreen()->size(), QSize(512, 478)));
     window.show();
@@ -148,7 +151,7 @@ void tst_Startup::f1ShowsVersionBox_data()
 void tst_Startup::f1ShowsVersionBox()
 {
     QFETCH(int, modifiers);
-    orva window(SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
+    orva window(Orva::SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
     window.show();
     ModalAnswerer answerer;
     QTest::keyClick(&window, Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
@@ -165,7 +168,7 @@ void tst_Startup::f1ShowsVersionBox()
 
 void tst_Startup::otherKeysOpenNothing()
 {
-    orva window(SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
+    orva window(Orva::SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
     window.show();
     ModalAnswerer answerer;
     for (Qt::Key key : { Qt::Key_F2, Qt::Key_A, Qt::Key_Return, Qt::Key_Space })

@@ -75,13 +75,13 @@ void tst_Translation::lookup()
     QTemporaryDir dir;
     QVERIFY(QFile::copy(m_germanQm, dir.filePath(file)));
     QTranslator translator;
-    QCOMPARE(loadTranslation(translator, locale, dir.path()), loaded);
+    QCOMPARE(Orva::loadTranslation(translator, locale, dir.path()), loaded);
     QCOMPARE(translator.translate("orva", "Logger"), loaded ? QString("Protokoll") : QString());
 
     // The directory given is the one searched, not the working directory.
     QTranslator elsewhere;
     QVERIFY(QDir::setCurrent(dir.path()));
-    QVERIFY(!loadTranslation(elsewhere, locale, dir.filePath("lng")));
+    QVERIFY(!Orva::loadTranslation(elsewhere, locale, dir.filePath("lng")));
 }
 
 void tst_Translation::windowFollowsLocale()
@@ -93,7 +93,7 @@ void tst_Translation::windowFollowsLocale()
 
     // Started from elsewhere: the translation is found beside the program.
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
-    orva window(SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
+    orva window(Orva::SerialPortList{ { "COM1", "\\\\.\\COM1", "" } });
     auto text = [&](const char *name) -> QString {
         QObject *object = window.findChild<QObject *>(name);
         if (auto *group = qobject_cast<QGroupBox *>(object))
@@ -115,7 +115,7 @@ void tst_Translation::windowFollowsLocale()
     QVERIFY(logEntries(&window).first().startsWith("ORVA-Setup V" ORVA_VERSION " - "));
 
     ModalAnswerer answerer;
-    orva withoutPorts{ SerialPortList() };
+    orva withoutPorts{ Orva::SerialPortList() };
     QCOMPARE(answerer.texts(),
              QStringList(german ? "Keine serielle Schnittstelle gefunden!\n\nBitte Verbindung "
                                   "prüfen und erneut versuchen..."
@@ -176,7 +176,7 @@ void tst_Translation::accessibleNames()
     QFETCH(QString, german);
     const QString expected = QLocale::system().name().startsWith("de") ? german : english;
 
-    orva window(SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } });
+    orva window(Orva::SerialPortList{ { "ttyUSB0", "/dev/ttyUSB0", "FTDI" } });
     auto spoken = [](QWidget *widget) {
         const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         return accessible->text(QAccessible::Name) + " / "

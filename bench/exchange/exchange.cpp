@@ -101,7 +101,7 @@ private:
 
 bool throughWindow(const QString &path, int count, Figures *figures)
 {
-    orva window(SerialPortList{ { path, path, QString() } });
+    orva window(Orva::SerialPortList{ { path, path, QString() } });
     window.show();
     QCoreApplication::processEvents();
     auto *list = window.findChild<QListWidget *>(QStringLiteral("listWidget"));

@@ -117,7 +117,7 @@ bool idle(bool unbounded, int seconds, qint64 capKiB, Figures *figures)
     StreamingDevice device;
     if (!device.start())
         return false;
-    orva window(SerialPortList{ { device.path(), device.path(), QString() } });
+    orva window(Orva::SerialPortList{ { device.path(), device.path(), QString() } });
     window.show();
     QCoreApplication::processEvents();
     auto *connectButton = window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"));

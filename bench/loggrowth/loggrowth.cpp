@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     }
 
     // The window needs a port to build itself completely; it never opens it.
-    orva window(SerialPortList{
+    orva window(Orva::SerialPortList{
             { QStringLiteral("ttyBENCH"), QStringLiteral("/dev/ttyBENCH"), QString() } });
     window.show();
     QCoreApplication::processEvents();
