@@ -193,6 +193,32 @@ for option in $sim_options; do
     check "orva-sim.1 documents $option" grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$sim_text"
 done
 
+# ------------------------------------------------------------ shell completion
+
+# What bash offers after a word, with bash-completion and the installed file
+# loaded and the installed programs first on the path.
+completes() { # PROGRAM WORD... EXPECTED: the last word is expected among the offers
+    local expected=${*: -1} offers
+    offers=$(PATH="$usr/bin:$PATH" bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$0"
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        _orva "$1" "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]:-}"
+        printf "%s\n" "${COMPREPLY[@]}"' \
+        "$usr/share/bash-completion/completions/$1" "${@:1:$#-1}")
+    grep -qxF -- "$expected" <<<"$offers"
+}
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    check "bash completes orva-cli's options" completes orva-cli --p --port
+    check "bash completes orva-cli's commands" completes orva-cli se set
+    offers_not() { ! completes "$@"; }
+    check "bash offers only the commands that start so" offers_not orva-cli se get
+    check "bash completes orva-mqtt's options" completes orva-mqtt --cl --client-id
+    check "bash completes orva-sim's options" completes orva-sim --ti --timestamps
+else
+    echo "SKIP: shell completion (bash-completion is not installed)"
+fi
+
 # ------------------------------------------------------------ the bridge's service
 
 unit=$root/lib/systemd/system/orva-mqtt.service

@@ -31,7 +31,7 @@ esac
 packages+=(cmake g++ make pkg-config libmosquitto-dev libsystemd-dev)
 [ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
                                      dpkg-dev desktop-file-utils appstream man-db lintian
-                                     mosquitto mosquitto-clients)
+                                     mosquitto mosquitto-clients bash-completion)
 
 install_packages() {
     local missing=()
