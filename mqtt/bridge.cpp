@@ -452,7 +452,7 @@ void Bridge::complainLater(const QString &topic)
 void Bridge::publishState(ControllerLink *link)
 {
     if (link->hasState())
-        m_client.publish(topic(link->id(), "state"), link->state(), true);
+        m_client.publish(topic(link->id(), "state"), link->stateJson(), true);
 }
 
 void Bridge::publishAvailability(ControllerLink *link)

@@ -42,14 +42,17 @@ ControllerLink::ControllerLink(const QString &id, const ControllerSettings &sett
     connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::animate);
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (m_online)
+        if (isOnline())
             enqueue({ Job::Save, {} });
     });
 }
 
 void ControllerLink::start()
 {
-    enqueue({ Job::Connect, {} });
+    if (m_settings.port.isEmpty())
+        setState(State::Missing);
+    else
+        enqueue({ Job::Connect, {} });
 }
 
 void ControllerLink::setPort(const QString &port)
@@ -61,19 +64,22 @@ void ControllerLink::setPort(const QString &port)
     if (!port.isEmpty()) {
         m_settings.location = port;
         enqueue({ Job::Connect, {} });
-    } else if (!m_busy && m_controller && m_controller->port().isOpen()) {
+    } else if (m_state == State::Idle) {
         lost();
+    } else if (m_state == State::Offline) {
+        setState(State::Missing);
     }
+    // Busy or Opening: the exchange in flight fails and finds the port gone.
 }
 
-QByteArray ControllerLink::state() const
+QByteArray ControllerLink::stateJson() const
 {
-    return stateJson(m_config, m_status, m_settings.location);
+    return OrvaMqtt::stateJson(m_config, m_status, m_settings.location);
 }
 
 void ControllerLink::command(const SetMessage &command)
 {
-    if (!m_online) {
+    if (!isOnline()) {
         printMessage(tr("%1: offline; command not sent").arg(m_id));
         emit stateChanged();
         return;
@@ -109,16 +115,25 @@ void ControllerLink::enqueue(const Job &job)
     next();
 }
 
+// The one place that decides what the controller does next: the next job
+// when there is one, else the next step of an animation.
 void ControllerLink::next()
 {
-    if (m_busy)
-        return;
-    if (m_queue.isEmpty()) {
-        animate();
+    switch (m_state) {
+    case State::Opening:
+    case State::Busy:
+        return; // finished() comes back here
+    case State::Missing:
+    case State::Offline:
+    case State::Idle:
+        break;
+    }
+    if (!m_queue.isEmpty()) {
+        run(m_queue.takeFirst());
         return;
     }
-    m_busy = true;
-    run(m_queue.takeFirst());
+    if (m_state == State::Idle)
+        animate();
 }
 
 // The flash alternates the light as the command makes it and dark, starting
@@ -158,7 +173,7 @@ Assignments ControllerLink::stopAnimation()
         m_expected = stopped.end();
         return everyField(stopped.end());
     }
-    m_expected = m_busy && m_writing ? m_sending : m_config;
+    m_expected = m_state == State::Busy && m_writing ? m_sending : m_config;
     return {};
 }
 
@@ -166,12 +181,12 @@ Assignments ControllerLink::stopAnimation()
 // else the timer waits for the moment it will.
 void ControllerLink::animate()
 {
-    if (!m_animation.isActive() || m_busy || !m_queue.isEmpty())
+    if (!m_animation.isActive() || m_state != State::Idle || !m_queue.isEmpty())
         return;
     const qint64 elapsed = m_animationClock.elapsed();
     const Config record = m_animation.at(elapsed);
     if (record != m_config) {
-        m_busy = true;
+        setState(State::Busy);
         write(record);
     } else if (elapsed >= m_animation.duration()) {
         m_animation = Animation();
@@ -232,14 +247,14 @@ void ControllerLink::runStored()
 void ControllerLink::save()
 {
     if (m_savedKnown && m_saved == m_config) {
-        m_busy = false;
+        setState(State::Idle);
         next();
         return;
     }
     if (m_lastSave.isValid() && !m_lastSave.hasExpired(saveIntervalMs)) {
         if (!m_saveTimer.isActive())
             m_saveTimer.start(int(saveIntervalMs - m_lastSave.elapsed()));
-        m_busy = false;
+        setState(State::Idle);
         next();
         return;
     }
@@ -257,6 +272,8 @@ void ControllerLink::save()
 void ControllerLink::run(const Job &job)
 {
     if (job.kind == Job::Connect || !m_controller || !m_controller->port().isOpen()) {
+        m_retryTimer.stop();
+        setState(State::Opening);
         // A port that vanished meanwhile waits until it appears again.
         if (!m_settings.port.isEmpty() && connectController())
             readConfig();
@@ -264,6 +281,7 @@ void ControllerLink::run(const Job &job)
             finished(false);
         return;
     }
+    setState(State::Busy);
     switch (job.kind) {
     case Job::Write: {
         Config record = m_config;
@@ -299,7 +317,7 @@ bool ControllerLink::connectController()
     // command.
     connect(&m_controller->port(), &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) {
-                if (!m_busy && isLineLost(error))
+                if (m_state == State::Idle && isLineLost(error))
                     lost();
             });
     return true;
@@ -313,7 +331,6 @@ void ControllerLink::lost()
 
 void ControllerLink::finished(bool ok)
 {
-    m_busy = false;
     // A port that stays missing is reported once, not at every retry.
     if (ok || !m_failureReported) {
         for (const QString &line : std::as_const(m_report.errors))
@@ -325,7 +342,7 @@ void ControllerLink::finished(bool ok)
         m_known = true;
         // A record read (run, read) lies under the changes still waiting.
         m_expected = m_queue.expectedAfter(m_config);
-        setOnline(true);
+        setState(State::Idle);
         emit stateChanged();
         next();
         return;
@@ -342,19 +359,21 @@ void ControllerLink::finished(bool ok)
         m_queue.clear();
     }
     m_expected = m_config;
-    setOnline(false);
+    setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
     if (m_known)
         emit stateChanged();
-    if (!m_settings.port.isEmpty())
+    if (m_state == State::Offline)
         m_retryTimer.start();
 }
 
-void ControllerLink::setOnline(bool online)
+// Online is Idle or Busy; a change between online and not is told once.
+void ControllerLink::setState(State state)
 {
-    if (m_online == online)
+    const bool wasOnline = isOnline();
+    m_state = state;
+    if (isOnline() == wasOnline)
         return;
-    m_online = online;
-    printMessage((online ? tr("%1 (%2): online") : tr("%1 (%2): offline"))
+    printMessage((wasOnline ? tr("%1 (%2): offline") : tr("%1 (%2): online"))
                          .arg(m_id, m_settings.location));
     emit availabilityChanged();
 }

@@ -18,18 +18,26 @@
 
 namespace OrvaMqtt {
 
-// One controller as the bridge sees it: its last good record, whether it is
-// online, and the jobs waiting for the one exchange in flight. Commands that
-// arrive meanwhile are merged into the waiting jobs, so a flood costs a few
-// exchanges and no memory. The exchanges run from the event loop, so every
-// controller of the bridge works at once in the one thread. Fades and
-// flashes are played between the jobs, one record per exchange; any newer
-// command ends them.
+// One controller as the bridge sees it: its last good record, where it is in
+// its life (State), and the jobs waiting for the one exchange in flight.
+// Commands that arrive meanwhile are merged into the waiting jobs, so a
+// flood costs a few exchanges and no memory. The exchanges run from the
+// event loop, so every controller of the bridge works at once in the one
+// thread. Fades and flashes are played between the jobs, one record per
+// exchange; any newer command ends them.
 class ControllerLink : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class State {
+        Missing, // no port: waits for it to appear (setPort)
+        Offline, // the port is there, the controller failed: tried again on a timer
+        Opening, // the port is being opened and the record read
+        Idle, // online, nothing in flight
+        Busy, // online, a job's exchanges in flight
+    };
+
     ControllerLink(const QString &id, const Orva::ControllerSettings &settings,
                    QObject *parent = nullptr);
 
@@ -42,9 +50,10 @@ public:
     const QString &port() const { return m_settings.port; }
 
     const QString &id() const { return m_id; }
-    bool isOnline() const { return m_online; }
+    State state() const { return m_state; }
+    bool isOnline() const { return m_state == State::Idle || m_state == State::Busy; }
     bool hasState() const { return m_known; }
-    QByteArray state() const;
+    QByteArray stateJson() const;
 
 signals:
     void stateChanged();
@@ -65,7 +74,8 @@ private:
     void readConfig();
     void runStored();
     void finished(bool ok);
-    void setOnline(bool online);
+    void setState(State state);
+    bool isWorking() const { return m_state == State::Opening || m_state == State::Busy; }
 
     QString m_id;
     Orva::ControllerSettings m_settings;
@@ -74,8 +84,7 @@ private:
     bool m_writing = false; // a SET_CFG is in flight
     Orva::Config m_sending; // the record a SET_CFG in flight carries
     JobQueue m_queue;
-    bool m_busy = false;
-    bool m_online = false;
+    State m_state = State::Missing;
     bool m_known = false;
     bool m_failureReported = false;
     Orva::Config m_config;
