@@ -10,11 +10,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <mosquitto.h>
+
 class QSocketNotifier;
-struct mosquitto;
-struct mosquitto_message;
-struct mqtt5__property;
-typedef struct mqtt5__property mosquitto_property;
 
 namespace OrvaMqtt {
 
