@@ -69,6 +69,8 @@ int peakResidentKib(qint64 pid)
 // collects the lines of every datagram the bridge sends.
 class NotifySocket
 {
+    Q_DISABLE_COPY(NotifySocket)
+
 public:
     NotifySocket()
     {

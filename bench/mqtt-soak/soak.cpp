@@ -81,7 +81,7 @@ std::string hex(const Record &record)
 bool setConfigFrame(const std::string &line, Record *record)
 {
     static const std::string head = "> A5 5A FF C0 ";
-    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 8 * 3 - 1)
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + size_t(8 * 3 - 1))
         return false;
     for (size_t i = 0; i < 8; ++i)
         (*record)[i] = int(std::strtol(line.substr(head.size() + 3 * i, 2).c_str(), nullptr, 16));
