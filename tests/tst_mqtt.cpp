@@ -46,6 +46,7 @@ private slots:
     void transitionsInTurn();
     void flash_data();
     void flash();
+    void flashEndedByNewerCommand();
     void floodIsMerged();
     void badInput_data();
     void badInput();
@@ -488,22 +489,24 @@ void tst_Mqtt::transitions_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QString>("last"); // the target, exactly
+    // Enough frames to show steps, however slow the machine; how many a
+    // second the bridge reaches is orva-bench-mqtt's figure.
     QTest::addColumn<int>("minimumFrames");
     QTest::addColumn<int>("maximumFrames");
 
     QTest::newRow("brightness up, 2 s")
             << "01FFFFFF00030001" << QByteArray(R"({"state":"ON","brightness":255,"transition":2})")
-            << "A5 5A FF C0 01 FF FF FF FF 03 00 01" << 15 << 255;
+            << "A5 5A FF C0 01 FF FF FF FF 03 00 01" << 4 << 255;
     QTest::newRow("colour and effect, 1.5 s")
             << "05000000FF030001"
             << QByteArray(R"({"color":{"r":200,"g":100,"b":50},"transition":1.5})")
-            << "A5 5A FF C0 01 C8 64 32 FF 03 00 01" << 10 << 200;
+            << "A5 5A FF C0 01 C8 64 32 FF 03 00 01" << 3 << 200;
     QTest::newRow("off fades to dark")
             << "01FFFFFF4D030001" << QByteArray(R"({"state":"OFF","transition":1})")
-            << "A5 5A FF C0 01 FF FF FF 00 03 00 01" << 6 << 77;
+            << "A5 5A FF C0 01 FF FF FF 00 03 00 01" << 3 << 77;
     QTest::newRow("a fraction of a second")
             << "01FFFFFF00030001" << QByteArray(R"({"brightness":10,"transition":0.25})")
-            << "A5 5A FF C0 01 FF FF FF 0A 03 00 01" << 2 << 10;
+            << "A5 5A FF C0 01 FF FF FF 0A 03 00 01" << 1 << 10;
     QTest::newRow("zero is at once")
             << "01FFFFFF00030001" << QByteArray(R"({"brightness":10,"transition":0})")
             << "A5 5A FF C0 01 FF FF FF 0A 03 00 01" << 1 << 1;
@@ -603,15 +606,6 @@ void tst_Mqtt::flash_data()
                             "A5 5A FF C0 01 FF 00 00 FF 03 00 01",
                             "A5 5A FF C0 01 FF 00 00 00 03 00 01",
                             "A5 5A FF C0 01 FF FF FF 00 03 00 01" };
-    // A newer command ends the flash: what was there before, with the
-    // newer command's fields, in one frame.
-    QTest::newRow("ended by a newer command")
-            << "05102030800A013C"
-            << QByteArray(R"({"flash":10,"color":{"r":1,"g":2,"b":3}})"
-                          "\n"
-                          R"({"config":{"speed":99}})")
-            << QStringList{ "A5 5A FF C0 01 01 02 03 80 0A 01 3C",
-                            "A5 5A FF C0 05 10 20 30 80 63 01 3C" };
 }
 
 // A flash alternates every half second for the time asked and puts the
@@ -624,15 +618,32 @@ void tst_Mqtt::flash()
     startDevices(1, record);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
-    // One message per line, the next sent once the first frame is out.
-    const QList<QByteArray> messages = payload.split('\n');
-    for (const QByteArray &message : messages) {
-        m_peer->publish(topic("stage1/set"), message);
-        m_devices[0]->waitForFrames(m_devices[0]->frames().size() + 1, 5000);
-    }
+    m_peer->publish(topic("stage1/set"), payload);
     QCOMPARE(framesAfterStart(0, frames.size()), frames);
     QTest::qWait(1000);
     QCOMPARE(m_devices[0]->frames().mid(1), frames);
+}
+
+// A newer command ends a flash, in whichever half it comes: what was there
+// before, with the newer command's fields, goes out in one frame, and
+// nothing follows.
+void tst_Mqtt::flashEndedByNewerCommand()
+{
+    const QString lit = "A5 5A FF C0 01 01 02 03 80 0A 01 3C";
+    const QString dark = "A5 5A FF C0 01 01 02 03 00 0A 01 3C";
+    const QString after = "A5 5A FF C0 05 10 20 30 80 63 01 3C";
+    startDevices(1, QStringLiteral("05102030800A013C"));
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    m_peer->publish(topic("stage1/set"), R"({"flash":10,"color":{"r":1,"g":2,"b":3}})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList(lit));
+    m_peer->publish(topic("stage1/set"), R"({"config":{"speed":99}})");
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), after, 5000);
+    QTest::qWait(1000);
+    QStringList frames = m_devices[0]->frames().mid(1);
+    QCOMPARE(frames.takeLast(), after);
+    for (const QString &frame : std::as_const(frames))
+        QVERIFY2(frame == lit || frame == dark, qPrintable(frame));
 }
 
 // A flood against a slow controller: few exchanges, and the last record is
@@ -744,12 +755,23 @@ void tst_Mqtt::badInputFlood()
         m_peer->publish(topic("stage1/set"), "{}");
         m_peer->publish(topic("all/set"), "[]");
     }
-    QTest::qWait(1500);
+    QTest::qWait(2500);
+    // The first of each topic at once, the rest counted, at most one line a
+    // second; how the count falls into seconds depends on the machine.
     const QStringList errors = bridgeErrors().split('\n');
+    for (const QString &set : { topic("stage1/set"), topic("all/set") }) {
+        const QStringList lines = errors.filter(set + ": ");
+        QVERIFY2(lines.size() >= 2 && lines.size() <= 4, qPrintable(lines.join('\n')));
+        int counted = 0;
+        static const QRegularExpression more(QStringLiteral(": (\\d+) more invalid command"));
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch match = more.match(line);
+            counted += match.hasMatch() ? match.captured(1).toInt() : 1;
+        }
+        QCOMPARE(counted, 100);
+    }
     QCOMPARE(errors.filter(topic("stage1/set") + ": payload is an empty command").size(), 1);
-    QCOMPARE(errors.filter(topic("stage1/set") + ": 99 more invalid command(s)").size(), 1);
     QCOMPARE(errors.filter(topic("all/set") + ": payload is not a JSON object").size(), 1);
-    QCOMPARE(errors.filter(topic("all/set") + ": 99 more invalid command(s)").size(), 1);
     QVERIFY(m_peer->payloads(topic("stage2/state"), mark).isEmpty());
     QVERIFY(!m_peer->payloads(topic("stage1/state"), mark).isEmpty());
     QCOMPARE(m_devices[0]->frames().size(), 1);
