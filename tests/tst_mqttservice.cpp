@@ -177,14 +177,20 @@ void tst_MqttService::oversizePublish()
     startDevices(1);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const int before = peakResidentKib(m_bridge.processId());
     m_peer->publish(topic("stage1/set"), QByteArray(size, ' '));
     m_peer->publish(topic("stage1/set"), R"({"brightness":7})");
     QCOMPARE(m_devices[0]->waitForFrames(2, 30000).mid(1),
              QStringList{ "A5 5A FF C0 00 00 00 00 07 03 00 01" });
     const int peak = peakResidentKib(m_bridge.processId());
-    qInfo("peak resident memory of the bridge after a publish of %d bytes: %d KiB", size, peak);
-    QVERIFY(peak > 0);
-    QVERIFY2(peak < 20 * 1024, qPrintable(QString::number(peak)));
+    qInfo("peak resident memory of the bridge: %d KiB before, %d KiB after a publish of %d"
+          " bytes",
+          before, peak, size);
+    QVERIFY(before > 0 && peak > 0);
+    // The publish itself may cost a few pages, never a copy of itself; the
+    // bridge's whole peak (under 20 MB in a plain build) is printed above,
+    // and a build with sanitizers has a larger one from the start.
+    QVERIFY2(peak - before < 4 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(peak - before)));
     QCOMPARE(bridgeErrors().contains(QStringLiteral("payload of %1 bytes").arg(size)), told);
     QCOMPARE(m_bridge.state(), QProcess::Running);
 }
