@@ -32,14 +32,14 @@ QByteArray compact(const QJsonObject &object)
 
 // What to watch for the ports: --all-ports watches where USB serial ports
 // appear, and the system says which of them are FTDI adapters.
-QStringList patterns(const QList<PortSpec> &ports)
+QStringList patterns(const QList<PortOption> &ports)
 {
     QStringList patterns;
-    for (const PortSpec &spec : ports) {
-        if (spec.pattern.isEmpty())
+    for (const PortOption &option : ports) {
+        if (option.pattern.isEmpty())
             patterns << QStringLiteral("/dev/serial/by-id/*") << QStringLiteral("/dev/ttyUSB*");
         else
-            patterns << spec.pattern;
+            patterns << option.pattern;
     }
     return patterns;
 }
@@ -76,9 +76,9 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::disconnected, this, &Bridge::brokerChanged);
     connect(&m_watcher, &PortWatcher::changed, this, &Bridge::scan);
     // A controller named by its path is served from the start, there or not.
-    for (const PortSpec &spec : std::as_const(m_options.ports)) {
-        if (!spec.id.isEmpty())
-            addLink(spec.id, spec.text);
+    for (const PortOption &option : std::as_const(m_options.ports)) {
+        if (!option.id.isEmpty())
+            addLink(option.id, option.text);
     }
 }
 
@@ -116,7 +116,7 @@ QString Bridge::brokerAddress() const
     return QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
 }
 
-ControllerLink *Bridge::addLink(const QString &id, const QString &spec)
+ControllerLink *Bridge::addLink(const QString &id, const QString &givenAs)
 {
     auto *link = new ControllerLink(id, m_options.controller, this);
     connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });
@@ -125,7 +125,7 @@ ControllerLink *Bridge::addLink(const QString &id, const QString &spec)
         emit controllersChanged();
     });
     m_links.append(link);
-    m_records[id].spec = spec;
+    m_records[id].givenAs = givenAs;
     if (m_client.isConnected()) {
         if (m_options.discovery)
             publishDiscovery(link);
@@ -155,8 +155,8 @@ void Bridge::scan()
     QSet<QString> seen;
     QSet<QString> forgotten;
     QSet<QString> clashes;
-    for (const PortSpec &spec : std::as_const(m_options.ports)) {
-        const QStringList paths = portsOf(spec, infos);
+    for (const PortOption &option : std::as_const(m_options.ports)) {
+        const QStringList paths = portsOf(option, infos);
         for (const QString &path : paths) {
             const QString device = canonicalLocation(path);
             if (seen.contains(device))
@@ -173,7 +173,7 @@ void Bridge::scan()
             }
             if (!link) {
                 const QString id
-                        = spec.id.isEmpty() ? controllerId(portIdentity(path, infos)) : spec.id;
+                        = option.id.isEmpty() ? controllerId(portIdentity(path, infos)) : option.id;
                 link = linkById(id);
                 if (!isUsableId(id) || (link && found.contains(link))) {
                     if (!m_clashes.contains(path))
@@ -182,7 +182,7 @@ void Bridge::scan()
                     continue;
                 }
                 if (!link)
-                    link = addLink(id, spec.text);
+                    link = addLink(id, option.text);
             }
             found.insert(link, path);
         }
@@ -193,10 +193,10 @@ void Bridge::scan()
         link->setPort(found.value(link));
 }
 
-QStringList Bridge::portsOf(const PortSpec &spec, const QList<QSerialPortInfo> &infos) const
+QStringList Bridge::portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const
 {
-    if (!spec.pattern.isEmpty())
-        return m_watcher.matches(spec.pattern);
+    if (!option.pattern.isEmpty())
+        return m_watcher.matches(option.pattern);
     QStringList adapters;
     for (const QSerialPortInfo &info : infos) {
         if (isPreferredPort({ info.portName(), info.systemLocation(), info.manufacturer() })
@@ -206,10 +206,10 @@ QStringList Bridge::portsOf(const PortSpec &spec, const QList<QSerialPortInfo> &
     return adapters;
 }
 
-bool Bridge::isGiven(const QString &spec) const
+bool Bridge::isGiven(const QString &text) const
 {
     return std::any_of(m_options.ports.cbegin(), m_options.ports.cend(),
-                       [&spec](const PortSpec &given) { return given.text == spec; });
+                       [&text](const PortOption &given) { return given.text == text; });
 }
 
 // Stops serving a controller and empties all it had retained, so that Home
@@ -360,7 +360,7 @@ void Bridge::publishRecords()
     QJsonObject controllers;
     for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
         controllers.insert(it.key(),
-                           QJsonObject{ { QStringLiteral("port"), it.value().spec },
+                           QJsonObject{ { QStringLiteral("port"), it.value().givenAs },
                                         { QStringLiteral("configs"),
                                           QJsonArray::fromStringList(it.value().configs) } });
     }

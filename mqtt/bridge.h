@@ -54,15 +54,15 @@ private:
     // broker: the port option that named it and its discovery topics.
     struct Record
     {
-        QString spec;
+        QString givenAs;
         QStringList configs;
     };
 
-    ControllerLink *addLink(const QString &id, const QString &spec);
+    ControllerLink *addLink(const QString &id, const QString &givenAs);
     ControllerLink *linkById(const QString &id) const;
     void scan();
-    QStringList portsOf(const PortSpec &spec, const QList<QSerialPortInfo> &infos) const;
-    bool isGiven(const QString &spec) const;
+    QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
+    bool isGiven(const QString &text) const;
     void forget(ControllerLink *link);
     void empty(const QString &id, const QStringList &configs);
     QString recordTopic() const;

@@ -110,51 +110,51 @@ QString absolutePort(const QString &port, const SerialPortList &systemPorts)
 // A single path gets its topic level now, so that two that give the same
 // one are refused at once; a port named twice is used once, as orva-cli
 // does. A pattern names what matches it when it appears.
-int parsePorts(const QStringList &given, QList<PortSpec> *ports)
+int parsePorts(const QStringList &given, QList<PortOption> *ports)
 {
     const SerialPortList systemPorts = availableSerialPorts();
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QString &text : given) {
-        PortSpec spec{ text, text, QString() };
+        PortOption option{ text, text, QString() };
         const int equals = text.indexOf(QLatin1Char('='));
         const bool named = equals > 0 && !text.left(equals).contains(QLatin1Char('/'));
         if (named) {
-            spec.id = text.left(equals);
-            spec.pattern = text.mid(equals + 1);
+            option.id = text.left(equals);
+            option.pattern = text.mid(equals + 1);
         }
-        if (spec.pattern.isEmpty())
+        if (option.pattern.isEmpty())
             return usageError(Texts::tr("%1 is not a port").arg(text));
-        const bool pattern = PortWatcher::isPattern(spec.pattern);
+        const bool pattern = PortWatcher::isPattern(option.pattern);
         if (named && pattern)
             return usageError(Texts::tr("--port ID=PATH names one port, not the pattern %1")
-                                      .arg(spec.pattern));
-        spec.pattern = absolutePort(spec.pattern, systemPorts);
+                                      .arg(option.pattern));
+        option.pattern = absolutePort(option.pattern, systemPorts);
         if (pattern) {
-            ports->append(spec);
+            ports->append(option);
             continue;
         }
         if (!named)
-            spec.id = controllerId(portIdentity(spec.pattern, infos));
-        if (spec.id.isEmpty())
+            option.id = controllerId(portIdentity(option.pattern, infos));
+        if (option.id.isEmpty())
             return usageError(Texts::tr("%1 is not a port").arg(text));
-        if (isReservedId(spec.id))
+        if (isReservedId(option.id))
             return usageError(
-                    Texts::tr("%1 gives the topic %2, which is reserved").arg(text, spec.id));
-        if (!validTopicPart(spec.id, false))
+                    Texts::tr("%1 gives the topic %2, which is reserved").arg(text, option.id));
+        if (!validTopicPart(option.id, false))
             return usageError(
                     Texts::tr("%1: the ID must be one topic level without + or #").arg(text));
         bool twice = false;
-        for (const PortSpec &earlier : std::as_const(*ports)) {
+        for (const PortOption &earlier : std::as_const(*ports)) {
             if (earlier.id.isEmpty())
                 continue;
-            if (canonicalLocation(earlier.pattern) == canonicalLocation(spec.pattern))
+            if (canonicalLocation(earlier.pattern) == canonicalLocation(option.pattern))
                 twice = true;
-            else if (earlier.id == spec.id)
+            else if (earlier.id == option.id)
                 return usageError(Texts::tr("%1 and %2 give the same topic %3")
-                                          .arg(earlier.pattern, text, spec.id));
+                                          .arg(earlier.pattern, text, option.id));
         }
         if (!twice)
-            ports->append(spec);
+            ports->append(option);
     }
     return -1;
 }

@@ -14,7 +14,7 @@
 namespace OrvaMqtt {
 
 // One --port, or --all-ports: the controllers it names.
-struct PortSpec
+struct PortOption
 {
     QString text; // as given: what the bridge records for the controllers it named
     QString pattern; // an absolute path or shell pattern; empty for --all-ports
@@ -24,7 +24,7 @@ struct PortSpec
 struct Options
 {
     BrokerSettings broker;
-    QList<PortSpec> ports;
+    QList<PortOption> ports;
     Orva::ControllerSettings controller; // the port itself is set when it appears
     QString topicPrefix;
     QString discoveryPrefix;
