@@ -23,7 +23,6 @@
 
 #include <mosquitto.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +41,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "orvaprotocol.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -56,36 +57,22 @@ constexpr auto patience = std::chrono::seconds(20);
 constexpr int transitionMs = 500;
 const char *const bridgeTopic = "orva/bridge/soak/availability";
 
-// The 8-byte record in the order of the wire: program, red, green, blue,
-// brightness, speed, colour order, LEDs.
-using Record = std::array<int, 8>;
-enum { Program, Red, Green, Blue, Brightness, Speed };
-const char *const effects[]
-        = { "none",         "fixed color", "testpic", "rainbow fader", "diy fader",
-            "red wave",     "color wave",  "blob",    "blob pastell",  "glitter white",
-            "glitter dark", "fire",        "spark" };
-constexpr int fixedColor = 1;
+// The configuration a controller holds, as the protocol library reads it.
+using Record = Orva::Config;
 
 std::string hex(const Record &record)
 {
-    std::string text;
-    char byte[3];
-    for (int value : record) {
-        std::snprintf(byte, sizeof byte, "%02X", value);
-        text += byte;
-    }
-    return text;
+    return Orva::encodeRecord(record).toHex().toUpper().toStdString();
 }
 
 // "> A5 5A FF C0 b0 ... b7": a SET_CFG frame the device received.
 bool setConfigFrame(const std::string &line, Record *record)
 {
     static const std::string head = "> A5 5A FF C0 ";
-    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + size_t(8 * 3 - 1))
-        return false;
-    for (size_t i = 0; i < 8; ++i)
-        (*record)[i] = int(std::strtol(line.substr(head.size() + 3 * i, 2).c_str(), nullptr, 16));
-    return true;
+    return line.compare(0, head.size(), head) == 0
+            && Orva::decodeRecord(
+                    QByteArray::fromHex(QByteArray::fromStdString(line.substr(head.size()))),
+                    record);
 }
 
 // What the subscriber, the devices and the bridge's stderr report, under one
@@ -130,7 +117,7 @@ struct Slot
     std::string link;
     std::string id;
     std::unique_ptr<SimProcess> device;
-    Record expected = { 0, 0, 0, 0, 255, 3, 0, 1 };
+    Record expected; // the simulator's own start
     Clock::time_point busyUntil; // a transition plays until then
     int notSentBefore = 0;
 };
@@ -364,31 +351,31 @@ void Soak::sendOne()
         retain = kind >= 16;
         switch (any(0, 3)) {
         case 0:
-            after[Brightness] = any(0, 255);
-            payload = "{\"brightness\":" + std::to_string(after[Brightness]) + "}";
+            after.brightness = any(0, 255);
+            payload = "{\"brightness\":" + std::to_string(after.brightness) + "}";
             break;
         case 1:
-            after[Program] = fixedColor;
-            after[Red] = any(0, 255);
-            after[Green] = any(0, 255);
-            after[Blue] = any(0, 255);
-            payload = "{\"color\":{\"r\":" + std::to_string(after[Red]) + ",\"g\":"
-                    + std::to_string(after[Green]) + ",\"b\":" + std::to_string(after[Blue]) + "}}";
+            after.program = 1; // "fixed color"
+            after.red = any(0, 255);
+            after.green = any(0, 255);
+            after.blue = any(0, 255);
+            payload = "{\"color\":{\"r\":" + std::to_string(after.red) + ",\"g\":"
+                    + std::to_string(after.green) + ",\"b\":" + std::to_string(after.blue) + "}}";
             break;
         case 2:
-            after[Program] = any(0, int(sizeof effects / sizeof *effects) - 1);
-            payload = std::string("{\"effect\":\"") + effects[after[Program]] + "\"}";
+            after.program = any(0, Orva::programCount - 1);
+            payload = std::string("{\"effect\":\"") + Orva::programNames[after.program] + "\"}";
             break;
         default:
-            after[Speed] = any(3, 255);
-            payload = "{\"config\":{\"speed\":" + std::to_string(after[Speed]) + "}}";
+            after.speed = any(3, 255);
+            payload = "{\"config\":{\"speed\":" + std::to_string(after.speed) + "}}";
             break;
         }
     } else if (kind < 12) {
         // The end of a transition is its target; a later command would stop
         // it where it is, so the controller gets none until it is over.
-        after[Brightness] = any(0, 255);
-        payload = "{\"brightness\":" + std::to_string(after[Brightness])
+        after.brightness = any(0, 255);
+        payload = "{\"brightness\":" + std::to_string(after.brightness)
                 + ",\"transition\":" + std::to_string(transitionMs / 1000.0) + "}";
         slot.busyUntil = now + std::chrono::milliseconds(transitionMs * 2);
     } else {
