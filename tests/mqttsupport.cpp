@@ -274,3 +274,14 @@ bool makeCa(const QString &dir, const QString &name)
                                   " -keyout %1.key -out %1.pem")
                            .arg(name));
 }
+
+void BridgeTest::expectUsageError(const QStringList &arguments, const QString &message)
+{
+    QProcess process;
+    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(errors.startsWith(QLatin1String("orva-mqtt: ")) && errors.contains(message),
+             qPrintable(errors));
+}

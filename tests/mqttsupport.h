@@ -125,6 +125,9 @@ protected:
     // Everything the bridge wrote on standard error so far.
     QString bridgeErrors();
     void sendSignal(int signal);
+    // orva-mqtt started with `arguments` tells `message` on standard error,
+    // exits 2 and contacts nobody.
+    void expectUsageError(const QStringList &arguments, const QString &message);
 
     Broker *m_broker = nullptr;
     Peer *m_peer = nullptr;

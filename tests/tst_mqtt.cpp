@@ -100,13 +100,7 @@ void tst_Mqtt::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    QProcess process;
-    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
-    QVERIFY(process.waitForFinished(5000));
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY2(errors.startsWith(QLatin1String("orva-mqtt: ")) && errors.contains(message),
-             qPrintable(errors));
+    expectUsageError(arguments, message);
 }
 
 void tst_Mqtt::state_data()

@@ -236,13 +236,7 @@ void tst_MqttPorts::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    QProcess process;
-    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
-    QVERIFY(process.waitForFinished(5000));
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY2(errors.startsWith(QLatin1String("orva-mqtt: ")) && errors.contains(message),
-             qPrintable(errors));
+    expectUsageError(arguments, message);
 }
 
 // Nothing matches at start, not even the directory: the bridge waits, then
