@@ -415,12 +415,7 @@ void tst_MqttService::certificateOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    QProcess process;
-    process.start(QStringLiteral(ORVA_MQTT_PATH), arguments + QStringList{ "--port", "/dev/null" });
-    QVERIFY(process.waitForFinished(5000));
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY2(errors.startsWith("orva-mqtt: ") && errors.contains(message), qPrintable(errors));
+    expectUsageError(arguments + QStringList{ "--port", "/dev/null" }, message);
 }
 
 void tst_MqttService::clientCertificate_data()
