@@ -50,7 +50,6 @@ public:
     const QString &port() const { return m_settings.port; }
 
     const QString &id() const { return m_id; }
-    State state() const { return m_state; }
     bool isOnline() const { return m_state == State::Idle || m_state == State::Busy; }
     bool hasState() const { return m_known; }
     QByteArray stateJson() const;
@@ -75,7 +74,6 @@ private:
     void runStored();
     void finished(bool ok);
     void setState(State state);
-    bool isWorking() const { return m_state == State::Opening || m_state == State::Busy; }
 
     QString m_id;
     Orva::ControllerSettings m_settings;
