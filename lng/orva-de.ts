@@ -634,28 +634,41 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>%1: forget gehört an das Set-Topic eines einzelnen Controllers</translation>
     </message>
     <message numerus="yes">
-        <location line="+38"/>
+        <location line="+26"/>
         <source>%1: %n more invalid command(s) in the last second</source>
         <translation>
             <numerusform>%1: %n weiterer ungültiger Befehl in der letzten Sekunde</numerusform>
             <numerusform>%1: %n weitere ungültige Befehle in der letzten Sekunde</numerusform>
         </translation>
     </message>
+    <message>
+        <location line="+13"/>
+        <source>%1: offline; command not sent</source>
+        <translation>%1: offline; Befehl nicht gesendet</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+4"/>
+        <source>%1: offline; %n more command(s) not sent in the last second</source>
+        <translation>
+            <numerusform>%1: offline; %n weiterer Befehl in der letzten Sekunde nicht gesendet</numerusform>
+            <numerusform>%1: offline; %n weitere Befehle in der letzten Sekunde nicht gesendet</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+77"/>
-        <source>%1: offline; command not sent</source>
-        <translation>%1: offline; Befehl nicht gesendet</translation>
-    </message>
-    <message>
-        <location line="+28"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+105"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
+    <message>
+        <location line="+205"/>
+        <source>%1: came back with another record; the save held back for it is not made</source>
+        <translation>%1: mit einem anderen Datensatz zurück; die dafür zurückgehaltene Speicherung unterbleibt</translation>
+    </message>
     <message numerus="yes">
-        <location line="+236"/>
+        <location line="+32"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>
@@ -663,7 +676,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         </translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+45"/>
         <source>%1 (%2): online</source>
         <translation>%1 (%2): online</translation>
     </message>
@@ -1025,7 +1038,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+73"/>
+        <location filename="../host/serialports.cpp" line="+75"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>

@@ -419,33 +419,61 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
             publishState(targets.first());
         return;
     }
-    for (ControllerLink *link : std::as_const(targets))
-        link->command(command);
+    for (ControllerLink *link : std::as_const(targets)) {
+        if (!link->command(command))
+            refuseOffline(link);
+    }
 }
 
 void Bridge::complain(const QString &topic, const QString &error)
 {
-    Complaints &complaints = m_complaints[topic];
+    tellOnce(
+            topic, [&] { printMessage(QStringLiteral("%1: %2").arg(topic, error)); },
+            [this, topic](int held) {
+                printMessage(tr("%1: %n more invalid command(s) in the last second", nullptr, held)
+                                     .arg(topic));
+            });
+}
+
+// Home Assistant shows what it sent until it hears otherwise, so the state
+// goes out again with the line.
+void Bridge::refuseOffline(ControllerLink *link)
+{
+    const QString id = link->id();
+    tellOnce(
+            QLatin1String("offline/") + id,
+            [&] {
+                printMessage(tr("%1: offline; command not sent").arg(id));
+                publishState(link);
+            },
+            [this, id](int held) {
+                printMessage(tr("%1: offline; %n more command(s) not sent in the last second",
+                                nullptr, held)
+                                     .arg(id));
+                if (ControllerLink *link = linkById(id))
+                    publishState(link);
+            });
+}
+
+// What strangers can make the bridge repeat is told at most once a second
+// per key: the first at once, the rest as a count at the end of the second.
+void Bridge::tellOnce(const QString &key, const std::function<void()> &tell,
+                      const std::function<void(int held)> &rest)
+{
+    Complaints &complaints = m_complaints[key];
     if (complaints.lastTold.isValid() && !complaints.lastTold.hasExpired(complaintIntervalMs)) {
         if (complaints.held++ == 0) {
             QTimer::singleShot(int(complaintIntervalMs - complaints.lastTold.elapsed()), this,
-                               [this, topic] { complainLater(topic); });
+                               [this, key, rest] {
+                                   Complaints &later = m_complaints[key];
+                                   rest(later.held);
+                                   later.held = 0;
+                                   later.lastTold.start();
+                               });
         }
         return;
     }
-    printMessage(QStringLiteral("%1: %2").arg(topic, error));
-    complaints.lastTold.start();
-}
-
-void Bridge::complainLater(const QString &topic)
-{
-    Complaints &complaints = m_complaints[topic];
-    if (complaints.held > 0) {
-        printMessage(
-                tr("%1: %n more invalid command(s) in the last second", nullptr, complaints.held)
-                        .arg(topic));
-    }
-    complaints.held = 0;
+    tell();
     complaints.lastTold.start();
 }
 

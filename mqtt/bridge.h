@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QSerialPortInfo>
 
+#include <functional>
+
 namespace OrvaMqtt {
 
 // The topics: commands from the set topics to the controllers, and their
@@ -75,7 +77,9 @@ private:
     void received(const QString &topic, const QByteArray &payload, bool retained);
     void publishAll();
     void complain(const QString &topic, const QString &error);
-    void complainLater(const QString &topic);
+    void refuseOffline(ControllerLink *link);
+    void tellOnce(const QString &key, const std::function<void()> &tell,
+                  const std::function<void(int held)> &rest);
     bool sweep(const QString &topic, const QByteArray &payload, bool retained);
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
@@ -92,8 +96,9 @@ private:
             m_forgottenIds; // since the connection, so that the sweep does not bring them back
     QByteArray m_recorded; // the records of the last run, read while sweeping
     bool m_sweeping = false;
-    // Bad commands are told at most once a second per set topic; the
-    // topics are our controllers' and the fleet's, so the table is small.
+    // Bad commands and commands to an offline controller are told at most
+    // once a second per set topic or controller: ours and the fleet's, so
+    // the table is small.
     struct Complaints
     {
         QElapsedTimer lastTold;

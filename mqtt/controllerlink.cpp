@@ -15,15 +15,18 @@ namespace {
 constexpr int retryMs = 2000;
 constexpr int saveIntervalMs = 10000;
 
-// Every field of `config`, for a Write that puts a whole record back.
-Assignments everyField(const Config &config)
+Job::Kind jobFor(Action action)
 {
-    return { { Field::Program, config.program },
-             { Field::Color, (config.red << 16) | (config.green << 8) | config.blue },
-             { Field::ColorOrder, config.colorOrder },
-             { Field::Brightness, config.brightness },
-             { Field::Speed, config.speed },
-             { Field::Leds, config.leds } };
+    switch (action) {
+    case Action::Save:
+        return Job::Save;
+    case Action::Run:
+        return Job::Run;
+    case Action::None:
+    case Action::Read:
+        break;
+    }
+    return Job::Read;
 }
 
 } // namespace
@@ -34,16 +37,19 @@ ControllerLink::ControllerLink(const QString &id, const ControllerSettings &sett
     , m_id(id)
     , m_settings(settings)
 {
+    m_clock.start();
     // Only while offline, and only once per period.
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(retryMs);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { enqueue({ Job::Connect, {} }); });
     m_animationTimer.setSingleShot(true);
-    connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::animate);
+    connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::next);
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (isOnline())
+        if (isOnline() && !m_heldFor) {
+            m_saveHeld = false;
             enqueue({ Job::Save, {} });
+        }
     });
 }
 
@@ -74,61 +80,53 @@ void ControllerLink::setPort(const QString &port)
 
 QByteArray ControllerLink::stateJson() const
 {
-    return OrvaMqtt::stateJson(m_config, m_status, m_settings.location);
+    return OrvaMqtt::stateJson(m_light.target(), m_status, m_settings.location);
 }
 
-void ControllerLink::command(const SetMessage &command)
+bool ControllerLink::command(const SetMessage &command)
 {
-    if (!isOnline()) {
-        printMessage(tr("%1: offline; command not sent").arg(m_id));
-        emit stateChanged();
-        return;
-    }
-    Assignments restore = stopAnimation();
-    if (command.flashMs > 0) {
-        startFlash(command);
-    } else if (command.changesFields()) {
-        const Config from = m_expected;
-        const Assignments changes = resolve(command, m_expected, &m_remembered);
-        apply(changes, &m_expected);
-        if (command.transitionMs > 0) {
-            startAnimation(Animation::fade(from, m_expected, command.transitionMs));
-        } else {
-            merge(&restore, changes);
-            enqueue({ Job::Write, restore });
-        }
-    } else if (!restore.isEmpty()) {
-        enqueue({ Job::Write, restore });
-    }
-    static const Job::Kind actions[] = { Job::Read, Job::Save, Job::Run, Job::Read };
+    if (!isOnline())
+        return false;
+    if (const std::optional<Assignments> changes = m_light.command(command, m_clock.elapsed()))
+        enqueue({ Job::Write, *changes });
     if (command.action != Action::None)
-        enqueue({ actions[int(command.action)], {} });
+        enqueue({ jobFor(command.action), {} });
+    next();
+    // A fade shows its target from the start, as Home Assistant expects of
+    // a light with transitions; the frames on the way are not states.
+    if (m_light.isAnimating())
+        publishState(Publish::IfChanged);
+    return true;
 }
 
 void ControllerLink::enqueue(const Job &job)
 {
     if (!m_queue.add(job)) {
         printMessage(tr("%1: too many commands waiting; command not sent").arg(m_id));
-        m_expected = m_queue.expectedAfter(m_config);
+        m_light.retarget(m_queue);
         return;
     }
     next();
 }
 
 // The one place that decides what the controller does next: the next job
-// when there is one, else the next step of an animation.
+// when there is one, else the next frame of an animation. A save waits for
+// the animation's end, so that it stores what the light is meant to be and
+// never a frame on the way.
 void ControllerLink::next()
 {
     switch (m_state) {
     case State::Opening:
     case State::Busy:
-        return; // finished() comes back here
+        return; // succeeded() and failed() come back here
     case State::Missing:
     case State::Offline:
     case State::Idle:
         break;
     }
-    if (!m_queue.isEmpty()) {
+    const bool saveWaits = m_state == State::Idle && m_light.isAnimating() && !m_queue.isEmpty()
+            && m_queue.jobs().first().kind == Job::Save;
+    if (!m_queue.isEmpty() && !saveWaits) {
         run(m_queue.takeFirst());
         return;
     }
@@ -136,157 +134,34 @@ void ControllerLink::next()
         animate();
 }
 
-// The flash alternates the light as the command makes it and dark, starting
-// with whichever shows a change, and then puts back what was there before.
-void ControllerLink::startFlash(const SetMessage &command)
-{
-    const Config before = m_expected;
-    SetMessage lit = command;
-    lit.on = 1;
-    int remembered = m_remembered;
-    Config on = before;
-    apply(resolve(lit, before, &remembered), &on);
-    Config off = on;
-    off.brightness = 0;
-    startAnimation(on != before ? Animation::flash(on, off, before, command.flashMs)
-                                : Animation::flash(off, on, before, command.flashMs));
-}
-
-void ControllerLink::startAnimation(const Animation &animation)
-{
-    m_animation = animation;
-    m_animationClock.start();
-    next();
-}
-
-// A fade leaves the light where it is; a flash puts back what was there
-// before, under whatever the newer command changes: returned, to go out in
-// one frame with it.
-Assignments ControllerLink::stopAnimation()
-{
-    if (!m_animation.isActive())
-        return {};
-    const Animation stopped = m_animation;
-    m_animation = Animation();
-    m_animationTimer.stop();
-    if (stopped.isFlash()) {
-        m_expected = stopped.end();
-        return everyField(stopped.end());
-    }
-    m_expected = m_state == State::Busy && m_writing ? m_sending : m_config;
-    return {};
-}
-
-// The animation's record now goes out when it differs from the controller's;
-// else the timer waits for the moment it will.
+// The animation's frame goes out when it differs from the controller's
+// record; else the timer waits for the moment it will.
 void ControllerLink::animate()
 {
-    if (!m_animation.isActive() || m_state != State::Idle || !m_queue.isEmpty())
-        return;
-    const qint64 elapsed = m_animationClock.elapsed();
-    const Config record = m_animation.at(elapsed);
-    if (record != m_config) {
+    m_animationTimer.stop();
+    qint64 wake = -1;
+    if (const std::optional<Config> frame = m_light.frameAt(m_clock.elapsed(), &wake)) {
         setState(State::Busy);
-        write(record);
-    } else if (elapsed >= m_animation.duration()) {
-        m_animation = Animation();
-    } else {
-        m_animationTimer.start(int(m_animation.nextChange(elapsed) - elapsed));
+        write(*frame, Publish::IfChanged);
+    } else if (wake >= 0) {
+        m_animationTimer.start(int(qMax<qint64>(wake - m_clock.elapsed(), 0)));
+    } else if (!m_queue.isEmpty()) {
+        next(); // the save that waited for the end
     }
-}
-
-void ControllerLink::write(const Config &record)
-{
-    m_sending = record;
-    m_writing = true;
-    m_controller->writeConfig(record, [this](Outcome outcome) {
-        m_writing = false;
-        const bool ok = outcome == Outcome::Done;
-        if (ok)
-            m_config = m_sending;
-        finished(ok);
-    });
-}
-
-void ControllerLink::readConfig()
-{
-    m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
-        const bool ok = outcome == Outcome::Done;
-        if (ok) {
-            m_config = config;
-            m_status = status;
-        }
-        finished(ok);
-    });
-}
-
-// The stored record is live now; the state shows it, and it is the one
-// saved.
-void ControllerLink::runStored()
-{
-    m_controller->sendCommand(GET_EPM, [this](Outcome outcome) {
-        if (outcome != Outcome::Done) {
-            finished(false);
-            return;
-        }
-        m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
-            const bool ok = outcome == Outcome::Done;
-            if (ok) {
-                m_config = config;
-                m_status = status;
-                m_saved = config;
-                m_savedKnown = true;
-            }
-            finished(ok);
-        });
-    });
-}
-
-// Runs a Save job: skipped when the controller's record is the one saved
-// last, put off to the end of the period after the last save.
-void ControllerLink::save()
-{
-    if (m_savedKnown && m_saved == m_config) {
-        setState(State::Idle);
-        next();
-        return;
-    }
-    if (m_lastSave.isValid() && !m_lastSave.hasExpired(saveIntervalMs)) {
-        if (!m_saveTimer.isActive())
-            m_saveTimer.start(int(saveIntervalMs - m_lastSave.elapsed()));
-        setState(State::Idle);
-        next();
-        return;
-    }
-    m_lastSave.start();
-    m_controller->sendCommand(SET_EPM, [this](Outcome outcome) {
-        const bool ok = outcome == Outcome::Done;
-        if (ok) {
-            m_saved = m_config;
-            m_savedKnown = true;
-        }
-        finished(ok);
-    });
 }
 
 void ControllerLink::run(const Job &job)
 {
     if (job.kind == Job::Connect || !m_controller || !m_controller->port().isOpen()) {
-        m_retryTimer.stop();
-        setState(State::Opening);
-        // A port that vanished meanwhile waits until it appears again.
-        if (!m_settings.port.isEmpty() && connectController())
-            readConfig();
-        else
-            finished(false);
+        open();
         return;
     }
     setState(State::Busy);
     switch (job.kind) {
     case Job::Write: {
-        Config record = m_config;
+        Config record = m_light.live();
         apply(job.changes, &record);
-        write(record);
+        write(record, Publish::Always);
         break;
     }
     case Job::Save:
@@ -302,15 +177,96 @@ void ControllerLink::run(const Job &job)
     }
 }
 
-// The port is opened afresh: after a failure the controller may be another
-// one, or back on another device file behind the same name.
-bool ControllerLink::connectController()
+void ControllerLink::write(const Config &record, Publish publish)
 {
-    // Behind the port may be another controller now, with another record saved.
-    m_savedKnown = false;
+    m_controller->writeConfig(record, [this, record, publish](Outcome outcome) {
+        if (outcome != Outcome::Done) {
+            failed();
+            return;
+        }
+        m_light.written(record);
+        succeeded(publish);
+    });
+}
+
+void ControllerLink::readConfig()
+{
+    m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
+        if (outcome != Outcome::Done) {
+            failed();
+            return;
+        }
+        m_status = status;
+        m_light.readBack(config, m_queue);
+        succeeded(Publish::Always);
+    });
+}
+
+// The stored record is live now; the state shows it, and it is the one
+// saved.
+void ControllerLink::runStored()
+{
+    m_controller->sendCommand(GET_EPM, [this](Outcome outcome) {
+        if (outcome != Outcome::Done) {
+            failed();
+            return;
+        }
+        m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
+            if (outcome != Outcome::Done) {
+                failed();
+                return;
+            }
+            m_status = status;
+            m_light.ranStored(config, m_queue);
+            succeeded(Publish::Always);
+        });
+    });
+}
+
+// Runs a Save job: skipped when the controller holds what it has stored,
+// put off to the end of the period after the last save.
+void ControllerLink::save()
+{
+    if (m_light.isLiveStored()) {
+        succeeded(Publish::Always);
+        return;
+    }
+    if (m_lastSave.isValid() && !m_lastSave.hasExpired(saveIntervalMs)) {
+        saveLater();
+        succeeded(Publish::Always);
+        return;
+    }
+    m_lastSave.start();
+    m_controller->sendCommand(SET_EPM, [this](Outcome outcome) {
+        if (outcome != Outcome::Done) {
+            failed();
+            return;
+        }
+        m_light.saved();
+        succeeded(Publish::Always);
+    });
+}
+
+void ControllerLink::saveLater()
+{
+    m_saveHeld = true;
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(int(qMax<qint64>(saveIntervalMs - m_lastSave.elapsed(), 0)));
+}
+
+// The port is opened afresh and the record read: after a failure the
+// controller may be another one, or back on another device file behind the
+// same name.
+void ControllerLink::open()
+{
+    m_retryTimer.stop();
+    setState(State::Opening);
     m_controller = std::make_unique<Controller>(m_settings, &m_report);
-    if (m_controller->open() != Outcome::Done)
-        return false;
+    // A port that vanished meanwhile waits until it appears again.
+    if (m_settings.port.isEmpty() || m_controller->open() != Outcome::Done) {
+        failed();
+        return;
+    }
     // A device that hangs up between exchanges (unplugged, or the other end
     // of the line closed) leaves a port that reports an error at every pass
     // of the event loop until it is closed: it is lost now, not at the next
@@ -320,34 +276,62 @@ bool ControllerLink::connectController()
                 if (m_state == State::Idle && isLineLost(error))
                     lost();
             });
-    return true;
+    m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
+        if (outcome != Outcome::Done) {
+            failed();
+            return;
+        }
+        m_status = status;
+        m_light.reconnected(config, m_queue);
+        keepHeldSave();
+        succeeded(Publish::Always);
+    });
+}
+
+// A save held back by the period, whose controller failed meanwhile, is
+// still made if the controller came back with the record it was meant to
+// store; one with another record (another controller, or one that was
+// switched off and on) is not saved over.
+void ControllerLink::keepHeldSave()
+{
+    if (!m_heldFor)
+        return;
+    const Config meant = *m_heldFor;
+    m_heldFor.reset();
+    if (m_light.live() == meant) {
+        if (!m_saveTimer.isActive()) {
+            m_saveHeld = false;
+            enqueue({ Job::Save, {} });
+        }
+        return;
+    }
+    m_saveHeld = false;
+    m_saveTimer.stop();
+    printMessage(tr("%1: came back with another record; the save held back for it is not made")
+                         .arg(m_id));
 }
 
 void ControllerLink::lost()
 {
     m_controller->error(lineLostText());
-    finished(false);
+    failed();
 }
 
-void ControllerLink::finished(bool ok)
+void ControllerLink::succeeded(Publish publish)
 {
-    // A port that stays missing is reported once, not at every retry.
-    if (ok || !m_failureReported) {
-        for (const QString &line : std::as_const(m_report.errors))
-            printLine(line);
-    }
-    m_report.errors.clear();
-    m_failureReported = !ok;
-    if (ok) {
-        m_known = true;
-        // A record read (run, read) lies under the changes still waiting.
-        m_expected = m_queue.expectedAfter(m_config);
-        setState(State::Idle);
-        emit stateChanged();
-        next();
-        return;
-    }
-    m_animation = Animation();
+    reportErrors(true);
+    m_known = true;
+    setState(State::Idle);
+    publishState(publish);
+    next();
+}
+
+// The port is closed and the waiting jobs dropped, said in one line; the
+// light is meant to be what the controller last held. While its port is
+// there, the controller is tried again on a timer.
+void ControllerLink::failed()
+{
+    reportErrors(false);
     m_animationTimer.stop();
     // Closed now, destroyed at the next connect: this may run inside one of
     // the port's own signals.
@@ -358,12 +342,39 @@ void ControllerLink::finished(bool ok)
                 tr("%1: %n waiting command(s) not sent", nullptr, int(m_queue.size())).arg(m_id));
         m_queue.clear();
     }
-    m_expected = m_config;
+    if (m_saveHeld && !m_heldFor && m_known)
+        m_heldFor = m_light.live();
+    m_light.failed();
     setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
-    if (m_known)
-        emit stateChanged();
+    publishState(Publish::Always);
     if (m_state == State::Offline)
         m_retryTimer.start();
+}
+
+// A port that stays missing is reported once, not at every retry.
+void ControllerLink::reportErrors(bool ok)
+{
+    if (ok || !m_failureReported) {
+        for (const QString &line : std::as_const(m_report.errors))
+            printLine(line);
+    }
+    m_report.errors.clear();
+    m_failureReported = !ok;
+}
+
+// What a command, a read or a failure leaves is told, even when it is what
+// was told before: Home Assistant may have shown what it sent meanwhile. A
+// frame of a fade or a flash is no state of its own: the state shows the
+// target, told when the fade began.
+void ControllerLink::publishState(Publish publish)
+{
+    if (!m_known)
+        return;
+    const QByteArray state = stateJson();
+    if (publish == Publish::IfChanged && state == m_published)
+        return;
+    m_published = state;
+    emit stateChanged();
 }
 
 // Online is Idle or Busy; a change between online and not is told once.

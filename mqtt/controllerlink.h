@@ -4,10 +4,10 @@
 #ifndef CONTROLLERLINK_H
 #define CONTROLLERLINK_H
 
-#include "animation.h"
 #include "commands.h"
 #include "controller.h"
 #include "jobqueue.h"
+#include "light.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,11 +15,13 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace OrvaMqtt {
 
-// One controller as the bridge sees it: its last good record, where it is in
-// its life (State), and the jobs waiting for the one exchange in flight.
+// One controller as the bridge sees it: its Light (what it is meant to be,
+// holds and has stored), where it is in its life (State), and the jobs
+// waiting for the one exchange in flight.
 // Commands that arrive meanwhile are merged into the waiting jobs, so a
 // flood costs a few exchanges and no memory. The exchanges run from the
 // event loop, so every controller of the bridge works at once in the one
@@ -42,7 +44,8 @@ public:
                    QObject *parent = nullptr);
 
     void start();
-    void command(const SetMessage &command);
+    // False when the controller is offline and the command was not taken.
+    bool command(const SetMessage &command);
     // Where the controller's port is now, empty while it is missing: a port
     // that appears is opened at once, one that vanishes is closed and not
     // tried again until it appears.
@@ -52,53 +55,57 @@ public:
     const QString &id() const { return m_id; }
     bool isOnline() const { return m_state == State::Idle || m_state == State::Busy; }
     bool hasState() const { return m_known; }
+    // The state topic's message: what the light is meant to be.
     QByteArray stateJson() const;
 
 signals:
+    // The state message changed.
     void stateChanged();
     void availabilityChanged();
 
 private:
+    enum class Publish { Always, IfChanged };
+
     void enqueue(const Job &job);
     void next();
     void run(const Job &job);
-    void save();
-    void startFlash(const SetMessage &command);
-    void startAnimation(const Animation &animation);
-    Orva::Assignments stopAnimation();
     void animate();
-    void write(const Orva::Config &record);
-    bool connectController();
-    void lost();
+    void write(const Orva::Config &record, Publish publish);
+    void save();
+    void saveLater();
     void readConfig();
     void runStored();
-    void finished(bool ok);
+    void open();
+    void lost();
+    void succeeded(Publish publish);
+    void failed();
+    void reportErrors(bool ok);
+    void keepHeldSave();
+    void publishState(Publish publish);
     void setState(State state);
 
     QString m_id;
     Orva::ControllerSettings m_settings;
     Orva::Report m_report;
     std::unique_ptr<Orva::Controller> m_controller;
-    bool m_writing = false; // a SET_CFG is in flight
-    Orva::Config m_sending; // the record a SET_CFG in flight carries
     JobQueue m_queue;
     State m_state = State::Missing;
     bool m_known = false;
     bool m_failureReported = false;
-    Orva::Config m_config;
+    Light m_light;
     int m_status = 0;
-    Orva::Config m_expected; // m_config with the queued changes applied
-    int m_remembered = -1; // the brightness before "OFF"
+    QByteArray m_published; // the state message last told
     QTimer m_retryTimer;
-    Animation m_animation;
-    QElapsedTimer m_animationClock;
-    QTimer m_animationTimer; // until the animation's record next changes
-    // The EEPROM wears out: a save of what is saved already is skipped, and
-    // saves come at most once a period, the last one storing the latest.
-    bool m_savedKnown = false;
-    Orva::Config m_saved;
+    QElapsedTimer m_clock; // the animations' time
+    QTimer m_animationTimer; // until the animation's next frame
+    // The EEPROM wears out: a save of what is stored already is skipped, and
+    // saves come at most once a period, the last one storing the latest. A
+    // save held back past a failure waits for the controller to come back
+    // with the record it was meant to store.
     QElapsedTimer m_lastSave;
     QTimer m_saveTimer;
+    bool m_saveHeld = false;
+    std::optional<Orva::Config> m_heldFor; // the record, once the controller failed
 };
 
 } // namespace OrvaMqtt

@@ -53,6 +53,13 @@ private slots:
     void badInputFlood();
     void retainedCommand();
     void saveFlood();
+    void statesDuringAnimations_data();
+    void statesDuringAnimations();
+    void saveStoresTheTarget_data();
+    void saveStoresTheTarget();
+    void heldSaveAcrossUnplug_data();
+    void heldSaveAcrossUnplug();
+    void offlineCommandsToldOnce();
     void controllerStopsAnswering();
     void portReplugged();
     void brokerRestart();
@@ -837,6 +844,175 @@ void tst_Mqtt::saveFlood()
     QTest::qWait(11000);
     for (SimulatorProcess *device : std::as_const(m_devices))
         QCOMPARE(device->frames().count(save), 2);
+}
+
+void tst_Mqtt::statesDuringAnimations_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("last"); // the last frame
+    QTest::addColumn<QList<int>>("states"); // the brightness of each state published
+
+    QTest::newRow("a fade shows its target at once")
+            << QByteArray(R"({"brightness":40,"transition":4})")
+            << "A5 5A FF C0 01 FF FF FF 28 03 00 01" << QList<int>{ 40 };
+    QTest::newRow("an OFF fade shows OFF at once")
+            << QByteArray(R"({"state":"OFF","transition":4})")
+            << "A5 5A FF C0 01 FF FF FF 00 03 00 01" << QList<int>{ 0 };
+    QTest::newRow("a flash leaves the state alone")
+            << QByteArray(R"({"flash":2})") << "A5 5A FF C0 01 FF FF FF C8 03 00 01"
+            << QList<int>{};
+    QTest::newRow("a coloured flash leaves the state alone")
+            << QByteArray(R"({"flash":"short","color":{"r":255,"g":0,"b":0}})")
+            << "A5 5A FF C0 01 FF FF FF C8 03 00 01" << QList<int>{};
+}
+
+// Home Assistant records every state: a fade publishes its target when it
+// starts and nothing for its frames, and a flash is no change of state at
+// all (its logbook would say the light went off and on).
+void tst_Mqtt::statesDuringAnimations()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, last);
+    QFETCH(QList<int>, states);
+    startDevices(1, QStringLiteral("01FFFFFFC8030001"));
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), payload);
+    if (!states.isEmpty()) {
+        QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
+        // Long before the fade is over.
+        QVERIFY(m_devices[0]->frames().last() != last);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_devices[0]->frames().size() > 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), last, 8000);
+    QTest::qWait(700);
+    QList<int> published;
+    for (const QByteArray &state : m_peer->payloads(topic("stage1/state"), mark))
+        published.append(jsonObject(state).value("brightness").toInt());
+    QCOMPARE(published, states);
+}
+
+void tst_Mqtt::saveStoresTheTarget_data()
+{
+    QTest::addColumn<QList<QByteArray>>("payloads"); // a second apart
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<QString>("stored"); // the frame before the last save
+
+    QTest::newRow("a save with a transition stores its target")
+            << QList<QByteArray>{ R"({"brightness":40,"transition":2,"command":"save"})" } << 1
+            << "A5 5A FF C0 01 FF FF FF 28 03 00 01";
+    // The second save is held back by the pace of saves until after the
+    // flash has begun; it stores the light the flash returns to.
+    QTest::newRow("a save held back into a flash stores what the flash returns to")
+            << QList<QByteArray>{ R"({"command":"save"})", R"({"brightness":100,"command":"save"})",
+                                  R"({"flash":12,"color":{"r":255,"g":0,"b":0}})" }
+            << 2 << "A5 5A FF C0 01 FF FF FF 64 03 00 01";
+}
+
+// A save stores what the light is meant to be, never a frame of a fade or
+// a flash, which would come back at every power-up.
+void tst_Mqtt::saveStoresTheTarget()
+{
+    QFETCH(QList<QByteArray>, payloads);
+    QFETCH(int, saves);
+    QFETCH(QString, stored);
+    startDevices(1, QStringLiteral("01FFFFFFC8030001"));
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    for (const QByteArray &payload : std::as_const(payloads)) {
+        m_peer->publish(topic("stage1/set"), payload);
+        QTest::qWait(1000);
+    }
+    const QString save = QStringLiteral("A5 5A FF C2");
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().count(save), saves, 20000);
+    QTest::qWait(1000);
+    const QStringList frames = m_devices[0]->frames();
+    QCOMPARE(frames.count(save), saves);
+    QCOMPARE(frames.last(), save);
+    QCOMPARE(frames.at(frames.size() - 2), stored);
+}
+
+void tst_Mqtt::heldSaveAcrossUnplug_data()
+{
+    QTest::addColumn<QString>("comesBackWith");
+    QTest::addColumn<QStringList>("frames"); // of the device plugged in again
+
+    QTest::newRow("the same record: saved")
+            << "0000000064030001" << QStringList{ "A5 5A FF C1", "A5 5A FF C2" };
+    QTest::newRow("another record: not saved over")
+            << "0B000000FF030001" << QStringList{ "A5 5A FF C1" };
+}
+
+// A save held back by the pace of saves is not lost when the controller is
+// away at its moment: it is made when the controller comes back with the
+// record it was meant to store, and said to be skipped when it comes back
+// with another.
+void tst_Mqtt::heldSaveAcrossUnplug()
+{
+    QFETCH(QString, comesBackWith);
+    QFETCH(QStringList, frames);
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C2" });
+    QElapsedTimer sinceSave;
+    sinceSave.start();
+    int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), R"({"brightness":100,"command":"save"})");
+    // Written, and the save held back in the same turn.
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("brightness") == 100;
+                   }).isEmpty());
+    QCOMPARE(m_devices[0]->frames().last(), "A5 5A FF C0 00 00 00 00 64 03 00 01");
+    mark = m_peer->size();
+    delete m_devices.takeFirst();
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
+    // Away while the held save is due.
+    QTest::qWait(int(qMax<qint64>(11000 - sinceSave.elapsed(), 0)));
+    startDevices(1, comesBackWith);
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
+    QTest::qWait(1500);
+    QVERIFY2(m_devices[0]->frames() == frames,
+             qPrintable(m_devices[0]->frames().join('\n') + '\n' + bridgeErrors()));
+    const bool skipped = bridgeErrors().contains(
+            "stage1: came back with another record; the save held back for it is not made");
+    QCOMPARE(skipped, frames.size() == 1);
+}
+
+// A flood of commands to a controller that is away is told in a line and a
+// count, not a line each, and its state goes out again with those lines
+// only.
+void tst_Mqtt::offlineCommandsToldOnce()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    int mark = m_peer->size();
+    delete m_devices.takeFirst();
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
+    mark = m_peer->size();
+    const int count = 500;
+    for (int i = 0; i < count; ++i)
+        m_peer->publish(topic("stage1/set"),
+                        QByteArray(R"({"brightness":)") + QByteArray::number(i % 256) + "}");
+    QTest::qWait(2500);
+    static const QRegularExpression told(
+            QStringLiteral("stage1: offline; (command not sent|(\\d+) more command)"));
+    int lines = 0;
+    int commands = 0;
+    for (const QString &line : bridgeErrors().split('\n')) {
+        const QRegularExpressionMatch match = told.match(line);
+        if (!match.hasMatch())
+            continue;
+        ++lines;
+        commands += match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+    }
+    QCOMPARE(commands, count);
+    QVERIFY2(lines <= 5, qPrintable(bridgeErrors()));
+    const int states = int(m_peer->payloads(topic("stage1/state"), mark).size());
+    QVERIFY2(states >= 1 && states <= lines, qPrintable(QString::number(states)));
 }
 
 // A failed exchange takes the controller offline; it comes back by itself.

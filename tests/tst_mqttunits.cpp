@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "discovery.h"
 #include "jobqueue.h"
+#include "light.h"
 #include "messages.h"
 
 using namespace OrvaMqtt;
@@ -38,9 +39,22 @@ Job action(Job::Kind kind)
     return { kind, {} };
 }
 
+QString hex(const Orva::Config &config)
+{
+    return QString::fromLatin1(Orva::encodeRecord(config).toHex().toUpper());
+}
+
+// A command at a moment of a light's life: `payload` at `at` ms.
+struct Step
+{
+    qint64 at;
+    QByteArray payload;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
+Q_DECLARE_METATYPE(Step)
 
 class tst_MqttUnits : public QObject
 {
@@ -60,6 +74,8 @@ private slots:
     void fade();
     void fadeChangesWhenItSays();
     void flash();
+    void light_data();
+    void light();
     void discoveryConfigs();
     void quoted_data();
     void quoted();
@@ -319,6 +335,117 @@ void tst_MqttUnits::flash()
         QCOMPARE(flash.at(times[i]), expected[i]);
     QCOMPARE(flash.nextChange(0), 500);
     QCOMPARE(flash.nextChange(1700), 2000);
+}
+
+void tst_MqttUnits::light_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QList<Step>>("steps");
+    // Each target the light had, in turn: what the state topic shows.
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QString>("live"); // at the end
+    QTest::addColumn<int>("remembered");
+
+    QTest::newRow("a fade shows its target from the start")
+            << "01FFFFFFC8030001" << QList<Step>{ { 0, R"({"brightness":40,"transition":2})" } }
+            << QStringList{ "01FFFFFFC8030001", "01FFFFFF28030001" } << "01FFFFFF28030001" << -1;
+    QTest::newRow("a flash leaves the target alone")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"flash":2,"color":{"r":255,"g":0,"b":0}})" } }
+            << QStringList{ "01FFFFFFC8030001" } << "01FFFFFFC8030001" << -1;
+    QTest::newRow("a newer command ends a flash with what was there before")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"flash":10,"color":{"r":255,"g":0,"b":0}})" },
+                            { 700, R"({"config":{"speed":9}})" } }
+            << QStringList{ "01FFFFFFC8030001", "01FFFFFFC8090001" } << "01FFFFFFC8090001" << -1;
+    QTest::newRow("a newer command ends a fade where the light has come")
+            << "01000000C8030001"
+            << QList<Step>{ { 0, R"({"brightness":0,"transition":2})" },
+                            { 1000, R"({"config":{"speed":9}})" } }
+            << QStringList{ "01000000C8030001", "0100000000030001", "0100000064090001" }
+            << "0100000064090001" << -1;
+    QTest::newRow("ON during an OFF fade brings back the brightness from before")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"state":"OFF","transition":2})" },
+                            { 1000, R"({"state":"ON"})" } }
+            << QStringList{ "01FFFFFFC8030001", "01FFFFFF00030001", "01FFFFFFC8030001" }
+            << "01FFFFFFC8030001" << 200;
+    QTest::newRow("a second OFF during an OFF fade keeps the brightness from before")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"state":"OFF","transition":2})" },
+                            { 1000, R"({"state":"OFF"})" },
+                            { 1500, R"({"state":"ON"})" } }
+            << QStringList{ "01FFFFFFC8030001", "01FFFFFF00030001", "01FFFFFFC8030001" }
+            << "01FFFFFFC8030001" << 200;
+    QTest::newRow("OFF during an ON fade remembers its target")
+            << "01FFFFFF00030001"
+            << QList<Step>{ { 0, R"({"brightness":200,"transition":2})" },
+                            { 500, R"({"state":"OFF"})" },
+                            { 800, R"({"state":"ON"})" } }
+            << QStringList{ "01FFFFFF00030001", "01FFFFFFC8030001", "01FFFFFF00030001",
+                            "01FFFFFFC8030001" }
+            << "01FFFFFFC8030001" << 200;
+    QTest::newRow("a save leaves a fade to finish")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"brightness":40,"transition":2})" },
+                            { 500, R"({"command":"save"})" } }
+            << QStringList{ "01FFFFFFC8030001", "01FFFFFF28030001" } << "01FFFFFF28030001" << -1;
+}
+
+// What a light is meant to be through fades, flashes and the commands that
+// end them: each command's write goes out at once and every frame the moment
+// it is due, as on an idle line.
+void tst_MqttUnits::light()
+{
+    QFETCH(QString, initial);
+    QFETCH(QList<Step>, steps);
+    QFETCH(QStringList, targets);
+    QFETCH(QString, live);
+    QFETCH(int, remembered);
+    Light light;
+    light.reconnected(record(initial.toLatin1()), JobQueue());
+    QStringList seen{ hex(light.target()) };
+    const auto note = [&] {
+        if (hex(light.target()) != seen.last())
+            seen.append(hex(light.target()));
+    };
+    // Plays the frames due up to `until`; -1: to the end.
+    qint64 now = 0;
+    const auto play = [&](qint64 until) {
+        for (int frames = 0; frames < 10000; ++frames) {
+            qint64 wake = -1;
+            if (const std::optional<Orva::Config> frame = light.frameAt(now, &wake)) {
+                QVERIFY(light.isAnimating());
+                light.written(*frame);
+                note();
+                continue;
+            }
+            if (wake < 0 || (until >= 0 && wake > until))
+                break;
+            QVERIFY(wake > now);
+            now = wake;
+        }
+        if (until >= 0)
+            now = until;
+    };
+    for (const Step &step : std::as_const(steps)) {
+        play(step.at);
+        SetMessage command;
+        QString error;
+        QVERIFY2(OrvaMqtt::parseSetMessage(step.payload, &command, &error), qPrintable(error));
+        if (const std::optional<Orva::Assignments> changes = light.command(command, now)) {
+            Orva::Config written = light.live();
+            Orva::apply(*changes, &written);
+            light.written(written);
+        }
+        note();
+    }
+    play(-1);
+    QVERIFY(!light.isAnimating());
+    QCOMPARE(seen, targets);
+    QCOMPARE(hex(light.live()), live);
+    QCOMPARE(hex(light.target()), live);
+    QCOMPARE(light.remembered(), remembered);
 }
 
 // One configuration per entity, under the node of the prefix and the ID,
