@@ -65,6 +65,7 @@ struct Observations
     std::vector<Clock::time_point> lastFrame; // per device
     int setMessages = 0;
     Clock::time_point lastSet;
+    int states = 0; // state messages
     std::map<std::string, int> brightness; // controller id -> in its last state
     std::map<std::string, bool> online; // controller id -> availability
 
@@ -89,6 +90,7 @@ void observe(Observations *seen, const std::string &topic, const std::string &pa
         ++seen->setMessages;
         seen->lastSet = now;
     } else if (endsWith("/state")) {
+        ++seen->states;
         // The keys are in order: the first "brightness" is the light's.
         const size_t at = payload.find("\"brightness\":");
         if (at != std::string::npos)
@@ -285,6 +287,7 @@ struct Transition
 {
     std::vector<Clock::time_point> stamps; // of the SET_CFG frames
     std::string last; // the last frame
+    int states = 0; // the state messages it published
     bool ok = false;
 };
 
@@ -328,15 +331,23 @@ Transition transitionRun(int port)
     bool ok = seen.waitFor([&] { return seen.online[id]; });
     publisher.publish(set, R"({"brightness":0})");
     ok = ok && waitForFrame("A5 5A FF C0 00 00 00 00 00 03 00 01");
+    // The state of that brightness is out before the transition starts.
+    ok = ok && seen.waitFor([&] { return seen.brightness[id] == 0; });
     {
         std::lock_guard<std::mutex> lock(mutex);
         run.stamps.clear();
     }
+    const auto statesSoFar = [&seen] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.states;
+    };
+    const int statesBefore = statesSoFar();
     publisher.publish(set, R"({"state":"ON","brightness":255,"transition":2})");
     ok = ok && waitForFrame(target);
     // Nothing may follow the target.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     terminate(bridge);
+    run.states = statesSoFar() - statesBefore;
     std::lock_guard<std::mutex> lock(mutex);
     run.ok = ok && run.last == target;
     return run;
@@ -417,10 +428,10 @@ int main(int argc, char **argv)
         spacing.push_back(msSince(transition.stamps[i - 1], transition.stamps[i]));
     const int frames = int(transition.stamps.size());
     std::printf("transition of 2 s, brightness 0 -> 255: %d frames over %.0f ms, spacing median "
-                "%.1f ms, max %.1f ms, last frame %s\n",
+                "%.1f ms, max %.1f ms, last frame %s, %d state message(s)\n",
                 frames, msSince(transition.stamps.front(), transition.stamps.back()),
                 median(spacing), *std::max_element(spacing.begin(), spacing.end()),
-                transition.last.c_str());
+                transition.last.c_str(), transition.states);
 
     std::printf("\ngoals:\n");
     for (const Run &run : runs) {
@@ -442,7 +453,8 @@ int main(int argc, char **argv)
                 perController, verdict(perController <= 0.5));
     std::printf("  idle CPU with %d controllers over %d s: %.4f s per minute < 0.05 s %s\n",
                 most.count, idleSeconds, most.idleCpu, verdict(most.idleCpu < 0.05));
-    std::printf("  transition: %d frames >= 15 %s; the last exactly the target: met\n", frames,
-                verdict(frames >= 15));
+    std::printf("  transition: %d frames >= 15 %s; the last exactly the target: met; %d state "
+                "message(s), the target alone %s\n",
+                frames, verdict(frames >= 15), transition.states, verdict(transition.states == 1));
     return 0;
 }
