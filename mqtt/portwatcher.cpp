@@ -4,8 +4,11 @@
 #include "portwatcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace OrvaMqtt {
 
@@ -20,6 +23,14 @@ bool PortWatcher::isPattern(const QString &text)
 {
     return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))
             || text.contains(QLatin1Char('['));
+}
+
+QString PortWatcher::deviceOf(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return QString();
+    return QFileInfo(path).canonicalFilePath();
 }
 
 // A directory that is new to the watch is read again once watched: a port
@@ -74,7 +85,7 @@ void PortWatcher::expand(const QString &pattern, QStringList *directories,
                 const QFileInfo entry(dir.filePath(level));
                 if (last) {
                     directories->append(directory);
-                    if (entry.exists())
+                    if (!deviceOf(entry.filePath()).isEmpty())
                         matches->append(entry.filePath());
                 } else if (entry.isDir()) {
                     next.append(entry.filePath());
@@ -89,7 +100,7 @@ void PortWatcher::expand(const QString &pattern, QStringList *directories,
             const QFileInfoList entries = dir.entryInfoList({ level }, filter);
             for (const QFileInfo &entry : entries) {
                 // A link whose device is gone is no port.
-                if (last && entry.exists())
+                if (last && !deviceOf(entry.filePath()).isEmpty())
                     matches->append(entry.filePath());
                 else if (!last && entry.isDir())
                     next.append(entry.filePath());

@@ -49,6 +49,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void patternFollowsPlugAndUnplug();
+    void patternTakesCharacterDevicesOnly();
     void nothingPresentWaits_data();
     void nothingPresentWaits();
     void namedPort();
@@ -281,6 +282,43 @@ void tst_MqttPorts::patternFollowsPlugAndUnplug()
         QVERIFY(!m_peer->payloads(config).contains(QByteArray()));
     QVERIFY(!bridgeErrors().contains("OTHER"));
     QVERIFY(m_peer->payloads(topic("usb-OTHER_1/availability")).isEmpty());
+}
+
+// Beside the ports, a pattern meets files, links to them, directories and
+// hidden files; none of them is a controller, before the start or after.
+void tst_MqttPorts::patternTakesCharacterDevicesOnly()
+{
+    const QString directory = m_links.filePath(QStringLiteral("mixed%1").arg(m_run));
+    QVERIFY(QDir().mkpath(directory + "/sub"));
+    const auto touch = [&directory](const QString &name) {
+        QFile file(directory + '/' + name);
+        return file.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(touch("README") && touch(".hidden"));
+    QVERIFY(QFile::link(directory + "/README", directory + "/readme-link"));
+    QVERIFY(QFile::link(directory + "/gone", directory + "/dangling"));
+    std::unique_ptr<SimulatorProcess> first(plug(directory + "/stage1"));
+    startBridge({ "--port", directory + "/*" });
+    QVERIFY2(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+
+    // A file that comes while the bridge runs, then a device: once the device
+    // is served, the bridge has looked at the file too.
+    QVERIFY(touch("notes.txt"));
+    std::unique_ptr<SimulatorProcess> second(plug(directory + "/stage2"));
+    QVERIFY2(!m_peer->waitFor(topic("stage2/availability"), 0, "online", stepMs).isEmpty(),
+             qPrintable(bridgeErrors()));
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(0).contains("stage2"), 5000);
+    const QJsonObject controllers = recorded(0);
+    QCOMPARE(controllers.keys(), QStringList({ "stage1", "stage2" }));
+    const QList<QPair<QString, QString>> others = {
+        { "README", "README" },     { ".hidden", "_hidden" }, { "readme-link", "readme-link" },
+        { "dangling", "dangling" }, { "sub", "sub" },         { "notes.txt", "notes_txt" }
+    };
+    for (const auto &[name, id] : others) {
+        QVERIFY2(m_peer->payloads(topic(id + "/availability")).isEmpty(), qPrintable(id));
+        QVERIFY2(!bridgeErrors().contains(directory + '/' + name), qPrintable(bridgeErrors()));
+    }
 }
 
 void tst_MqttPorts::nothingPresentWaits_data()
