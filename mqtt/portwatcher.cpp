@@ -61,9 +61,15 @@ void PortWatcher::scan()
                 added = true;
         }
     }
-    if (matches == m_matches)
+    QHash<QString, QString> devices;
+    for (const QStringList &paths : std::as_const(matches)) {
+        for (const QString &path : paths)
+            devices.insert(path, deviceOf(path));
+    }
+    if (matches == m_matches && devices == m_devices)
         return;
     m_matches = matches;
+    m_devices = devices;
     emit changed();
 }
 

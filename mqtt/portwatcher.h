@@ -25,7 +25,8 @@ class PortWatcher : public QObject
 public:
     explicit PortWatcher(const QStringList &patterns, QObject *parent = nullptr);
 
-    // Looks again at once; emits changed() when a match came or went.
+    // Looks again at once; emits changed() when a match came or went or
+    // now resolves to another device (a link rewritten by udev or ln -sf).
     void scan();
     // The paths that matched `pattern` at the last scan, sorted.
     QStringList matches(const QString &pattern) const { return m_matches.value(pattern); }
@@ -42,6 +43,7 @@ private:
 
     QStringList m_patterns;
     QHash<QString, QStringList> m_matches;
+    QHash<QString, QString> m_devices; // what each match resolved to
     QFileSystemWatcher m_watcher;
 };
 

@@ -50,6 +50,7 @@ private slots:
     void usageErrors();
     void patternFollowsPlugAndUnplug();
     void patternTakesCharacterDevicesOnly();
+    void rewrittenLinkIsFollowed();
     void nothingPresentWaits_data();
     void nothingPresentWaits();
     void namedPort();
@@ -319,6 +320,38 @@ void tst_MqttPorts::patternTakesCharacterDevicesOnly()
         QVERIFY2(m_peer->payloads(topic(id + "/availability")).isEmpty(), qPrintable(id));
         QVERIFY2(!bridgeErrors().contains(directory + '/' + name), qPrintable(bridgeErrors()));
     }
+}
+
+// A link that comes to name another device (a udev rule rewritten, ln -sf)
+// takes the controller's commands to that device from then on.
+void tst_MqttPorts::rewrittenLinkIsFollowed()
+{
+    const QString first = m_links.filePath(QStringLiteral("first%1").arg(m_run));
+    const QString second = m_links.filePath(QStringLiteral("second%1").arg(m_run));
+    const QString moving = m_links.filePath(QStringLiteral("moving%1").arg(m_run));
+    std::unique_ptr<SimulatorProcess> a(plug(first));
+    std::unique_ptr<SimulatorProcess> b(plug(second));
+    QVERIFY(QFile::link(first, moving));
+    startBridge({ "--port", moving });
+    const QString id = QFileInfo(moving).fileName();
+    QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QCOMPARE(a->waitForFrames(1, 5000).size(), 1);
+
+    int mark = m_peer->size();
+    QCOMPARE(QProcess::execute("ln", { "-sf", second, moving }), 0);
+    // Opened on the second device, the controller reads its record first.
+    QCOMPARE(b->waitForFrames(1, stepMs).size(), 1);
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), mark, "online").isEmpty());
+    mark = m_peer->size();
+    m_peer->publish(topic(id + "/set"), R"({"brightness":9})");
+    QVERIFY(!m_peer->waitFor(topic(id + "/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("brightness") == 9;
+                   }).isEmpty());
+    const QStringList frames = b->waitForFrames(2, 5000);
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(recordOf(frames.last()).brightness, 9);
+    QCOMPARE(a->frames().size(), 1);
 }
 
 void tst_MqttPorts::nothingPresentWaits_data()
