@@ -35,11 +35,14 @@ bool parseByIdName(const QString &path, QString *serial, QString *interfaceNumbe
     return true;
 }
 
-// Device files the kernel names: ttyUSB0, ttyACM0, ttyS0, ttyAMA0.
-bool isKernelName(const QString &name)
+// Device files the kernel names: ttyUSB0, ttyACM0, ttyS0, ttyAMA0, each
+// directly in /dev. A link elsewhere may be named like one, and keeps its
+// name; telling them apart by the path alone gives a port the same ID
+// whether it is there or not.
+bool isKernelPath(const QString &path)
 {
-    static const QRegularExpression tty(QStringLiteral("^tty[A-Za-z]*[0-9]+$"));
-    return tty.match(name).hasMatch();
+    static const QRegularExpression tty(QStringLiteral("^/dev/tty[A-Za-z]*[0-9]+$"));
+    return tty.match(path).hasMatch();
 }
 
 // The USB interface of a tty: sysfs puts bInterfaceNumber on the interface,
@@ -73,9 +76,7 @@ QString controllerId(const PortIdentity &port)
         return sanitized(serial + QLatin1Char('_') + port.kernelName);
     }
     const QString name = QFileInfo(port.path).fileName();
-    const bool kernel
-            = isKernelName(name) && (port.kernelName.isEmpty() || name == port.kernelName);
-    if (kernel && !port.host.isEmpty())
+    if (isKernelPath(port.path) && !port.host.isEmpty())
         return sanitized(port.host + QLatin1Char('_') + name);
     return sanitized(name);
 }
@@ -103,6 +104,14 @@ PortIdentity portIdentity(const QString &path, const QList<QSerialPortInfo> &por
         identity.interfaceNumber = interfaceOf(identity.kernelName);
         break;
     }
+    return identity;
+}
+
+PortIdentity givenPortIdentity(const QString &path)
+{
+    PortIdentity identity;
+    identity.path = path;
+    identity.host = QSysInfo::machineHostName();
     return identity;
 }
 

@@ -27,15 +27,20 @@ struct PortIdentity
 //   socket; on an adapter with several ports under one serial number
 //   (FT2232, FT4232) the interface too: "FT1234AB_if01";
 // - a link's own name ("/run/orva/stage1" -> "stage1");
-// - a kernel name qualified by the host ("vm_ttyUSB0"), since every host
-//   has a ttyUSB0 and several hosts may share a broker.
-// A missing /dev/serial/by-id link gives the serial number and interface
-// its name carries.
+// - a kernel name, a device file directly in /dev, qualified by the host
+//   ("vm_ttyUSB0"), since every host has a ttyUSB0 and several hosts may
+//   share a broker.
+// A port not looked up in the system (no kernel name) is named by its path
+// alone, a /dev/serial/by-id link by the serial number and interface its
+// name carries, so that it has the same ID whether it is there or not.
 QString controllerId(const PortIdentity &port);
 
-// The identity of the port at `path`, looked up in `ports` (the system's
-// serial ports) and sysfs.
+// The identity of a port that is there, at `path`, looked up in `ports`
+// (the system's serial ports) and sysfs: a port a pattern matched.
 PortIdentity portIdentity(const QString &path, const QList<QSerialPortInfo> &ports);
+
+// The identity of a port given by its path, from the path alone.
+PortIdentity givenPortIdentity(const QString &path);
 
 // An ID that names no controller: the wildcard of the fleet topic and the
 // bridge's own level.

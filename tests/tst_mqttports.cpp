@@ -54,6 +54,7 @@ private slots:
     void nothingPresentWaits_data();
     void nothingPresentWaits();
     void namedPort();
+    void givenPortKeepsItsIdPresentOrNot();
     void missingAtStartIsKeptUntilForgotten();
     void sweepReadsOnlyItsRecord();
     void twoBridgesLeaveEachOtherAlone();
@@ -185,6 +186,11 @@ void tst_MqttPorts::controllerIds_data()
             << "ttyUSB1"
             << "pi"
             << "ttyUSB0";
+    QTest::newRow("a link named like a device, given") << ""
+                                                       << "" << false << "/run/orva/ttyORVA5"
+                                                       << ""
+                                                       << "pi"
+                                                       << "ttyORVA5";
     QTest::newRow("pseudo-terminal by its number") << ""
                                                    << "" << false << "/dev/pts/3"
                                                    << "3"
@@ -392,6 +398,27 @@ void tst_MqttPorts::namedPort()
                        return jsonObject(p).value("state") == "ON";
                    }).isEmpty());
     QVERIFY(m_peer->payloads(topic(QFileInfo(link).fileName() + "/state")).isEmpty());
+}
+
+// A port given by its path has one ID whether it is there at the start or
+// comes later: two would leave a ghost in Home Assistant. Named like a
+// kernel device, the link is still no kernel name.
+void tst_MqttPorts::givenPortKeepsItsIdPresentOrNot()
+{
+    const QString link = m_links.filePath(QStringLiteral("ttyORVA%1").arg(m_run));
+    const QString id = QFileInfo(link).fileName();
+    startBridge({ "--port", link });
+    QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), 0, "offline").isEmpty(),
+             qPrintable(bridgeErrors()));
+    std::unique_ptr<SimulatorProcess> device(plug(link));
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), 0, "online", stepMs).isEmpty());
+
+    const int mark = m_peer->size();
+    QVERIFY(restartBridge({ "--port", link }));
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), mark, "online").isEmpty());
+    QCOMPARE(recorded(mark).keys(), QStringList{ id });
+    for (const QString &config : configs(id))
+        QVERIFY(!m_peer->payloads(config).contains(QByteArray()));
 }
 
 // A controller whose port is missing when the bridge starts is offline, and
