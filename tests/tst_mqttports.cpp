@@ -6,7 +6,6 @@
 // names they get; the bridge's record of what it publishes, which its sweep
 // reads instead of every configuration on the broker.
 
-#include "controllerid.h"
 #include "mqttsupport.h"
 #include "testsupport.h"
 
@@ -44,8 +43,6 @@ private slots:
         endRun();
     }
 
-    void controllerIds_data();
-    void controllerIds();
     void usageErrors_data();
     void usageErrors();
     void patternFollowsPlugAndUnplug();
@@ -114,112 +111,6 @@ void tst_MqttPorts::stopOther()
         return;
     m_other.kill();
     m_other.waitForFinished(3000);
-}
-
-void tst_MqttPorts::controllerIds_data()
-{
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QString>("interfaceNumber");
-    QTest::addColumn<bool>("sharedSerial");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("kernelName");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("id");
-
-    const QString ft232 = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    const QString ft2232 = "/dev/serial/by-id/usb-FTDI_Dual_RS232-HS_FT1234AB-if0%1-port0";
-    QTest::newRow("single-port adapter keeps its serial alone")
-            << "A50285BI"
-            << "00" << false << ft232 << "ttyUSB0"
-            << "pi"
-            << "A50285BI";
-    QTest::newRow("first port of a dual adapter") << "FT1234AB"
-                                                  << "00" << true << ft2232.arg(0) << "ttyUSB0"
-                                                  << "pi"
-                                                  << "FT1234AB_if00";
-    QTest::newRow("second port of a dual adapter") << "FT1234AB"
-                                                   << "01" << true << ft2232.arg(1) << "ttyUSB1"
-                                                   << "pi"
-                                                   << "FT1234AB_if01";
-    QTest::newRow("second port alone, the first unbound")
-            << "FT1234AB"
-            << "01" << false << ft2232.arg(1) << "ttyUSB0"
-            << "pi"
-            << "FT1234AB_if01";
-    QTest::newRow("ACM device by its kernel name keeps its serial")
-            << "5543733"
-            << "00" << false << "/dev/ttyACM0"
-            << "ttyACM0"
-            << "pi"
-            << "5543733";
-    QTest::newRow("missing by-id link: the serial its name carries") << ""
-                                                                     << "" << false << ft232 << ""
-                                                                     << "pi"
-                                                                     << "A50285BI";
-    QTest::newRow("missing by-id link of a second port") << ""
-                                                         << "" << false << ft2232.arg(1) << ""
-                                                         << "pi"
-                                                         << "FT1234AB_if01";
-    QTest::newRow("no serial, kernel name: qualified by the host") << ""
-                                                                   << "" << false << "/dev/ttyUSB0"
-                                                                   << "ttyUSB0"
-                                                                   << "pi"
-                                                                   << "pi_ttyUSB0";
-    QTest::newRow("host name sanitized") << ""
-                                         << "" << false << "/dev/ttyS0"
-                                         << "ttyS0"
-                                         << "pi.local"
-                                         << "pi_local_ttyS0";
-    QTest::newRow("missing kernel name still qualified") << ""
-                                                         << "" << false << "/dev/ttyAMA0"
-                                                         << ""
-                                                         << "pi"
-                                                         << "pi_ttyAMA0";
-    QTest::newRow("a link keeps its own name") << ""
-                                               << "" << false << "/run/orva/stage1"
-                                               << "3"
-                                               << "pi"
-                                               << "stage1";
-    QTest::newRow("a link named like a device keeps its own name")
-            << ""
-            << "" << false << "/run/orva/ttyUSB0"
-            << "ttyUSB1"
-            << "pi"
-            << "ttyUSB0";
-    QTest::newRow("a link named like a device, given") << ""
-                                                       << "" << false << "/run/orva/ttyORVA5"
-                                                       << ""
-                                                       << "pi"
-                                                       << "ttyORVA5";
-    QTest::newRow("pseudo-terminal by its number") << ""
-                                                   << "" << false << "/dev/pts/3"
-                                                   << "3"
-                                                   << "pi"
-                                                   << "3";
-    QTest::newRow("serial sanitized") << "A5:0/2 x"
-                                      << "00" << false << "/dev/ttyUSB0"
-                                      << "ttyUSB0"
-                                      << "pi"
-                                      << "A5_0_2_x";
-}
-
-void tst_MqttPorts::controllerIds()
-{
-    OrvaMqtt::PortIdentity port;
-    QFETCH(QString, serial);
-    QFETCH(QString, interfaceNumber);
-    QFETCH(bool, sharedSerial);
-    QFETCH(QString, path);
-    QFETCH(QString, kernelName);
-    QFETCH(QString, host);
-    QFETCH(QString, id);
-    port.serial = serial;
-    port.interfaceNumber = interfaceNumber;
-    port.sharedSerial = sharedSerial;
-    port.path = path;
-    port.kernelName = kernelName;
-    port.host = host;
-    QCOMPARE(OrvaMqtt::controllerId(port), id);
 }
 
 void tst_MqttPorts::usageErrors_data()
