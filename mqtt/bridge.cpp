@@ -147,7 +147,9 @@ ControllerLink *Bridge::linkById(const QString &id) const
 
 // Gives every controller the port it has now. A port that appears keeps the
 // controller it had, by its ID; a new ID is a new controller. A controller
-// whose port vanished stays, offline.
+// whose port vanished stays, offline. A link that names another device now
+// is named again from that device, so that its controller follows the
+// device, not the link.
 void Bridge::scan()
 {
     const auto infos = QSerialPortInfo::availablePorts();
@@ -158,9 +160,9 @@ void Bridge::scan()
     for (const PortOption &option : std::as_const(m_options.ports)) {
         const QStringList paths = portsOf(option, infos);
         for (const QString &path : paths) {
-            const QString device = canonicalLocation(path);
-            if (seen.contains(device))
-                continue; // named twice
+            const QString device = PortWatcher::deviceOf(path);
+            if (device.isEmpty() || seen.contains(device))
+                continue; // gone meanwhile, or named twice
             seen.insert(device);
             if (m_forgotten.contains(device)) {
                 forgotten.insert(device);
@@ -168,7 +170,7 @@ void Bridge::scan()
             }
             ControllerLink *link = nullptr;
             for (ControllerLink *candidate : std::as_const(m_links)) {
-                if (candidate->port() == path)
+                if (candidate->port() == path && candidate->device() == device)
                     link = candidate;
             }
             if (!link) {
@@ -189,8 +191,10 @@ void Bridge::scan()
     }
     m_forgotten = forgotten;
     m_clashes = clashes;
-    for (ControllerLink *link : std::as_const(m_links))
-        link->setPort(found.value(link));
+    for (ControllerLink *link : std::as_const(m_links)) {
+        const QString path = found.value(link);
+        link->setPort(path, path.isEmpty() ? QString() : PortWatcher::deviceOf(path));
+    }
 }
 
 QStringList Bridge::portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const
@@ -218,8 +222,8 @@ bool Bridge::isGiven(const QString &text) const
 void Bridge::forget(ControllerLink *link)
 {
     const QString id = link->id();
-    if (!link->port().isEmpty())
-        m_forgotten.insert(canonicalLocation(link->port()));
+    if (!link->device().isEmpty())
+        m_forgotten.insert(link->device());
     link->disconnect(this);
     m_links.removeOne(link);
     link->deleteLater();

@@ -61,11 +61,12 @@ void ControllerLink::start()
         enqueue({ Job::Connect, {} });
 }
 
-void ControllerLink::setPort(const QString &port)
+void ControllerLink::setPort(const QString &port, const QString &device)
 {
-    if (port == m_settings.port)
+    if (port == m_settings.port && device == m_device)
         return;
     m_settings.port = port;
+    m_device = device;
     m_retryTimer.stop();
     if (!port.isEmpty()) {
         m_settings.location = port;

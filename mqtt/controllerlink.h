@@ -46,11 +46,13 @@ public:
     void start();
     // False when the controller is offline and the command was not taken.
     bool command(const SetMessage &command);
-    // Where the controller's port is now, empty while it is missing: a port
-    // that appears is opened at once, one that vanishes is closed and not
+    // Where the controller's port is now, empty while it is missing, and the
+    // device it resolves to: a port that appears, or whose link now names
+    // another device, is opened at once; one that vanishes is closed and not
     // tried again until it appears.
-    void setPort(const QString &port);
+    void setPort(const QString &port, const QString &device = QString());
     const QString &port() const { return m_settings.port; }
+    const QString &device() const { return m_device; }
 
     const QString &id() const { return m_id; }
     bool isOnline() const { return m_state == State::Idle || m_state == State::Busy; }
@@ -86,6 +88,7 @@ private:
 
     QString m_id;
     Orva::ControllerSettings m_settings;
+    QString m_device; // what m_settings.port resolved to when it was set
     Orva::Report m_report;
     std::unique_ptr<Orva::Controller> m_controller;
     JobQueue m_queue;

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -107,13 +106,14 @@ QString absolutePort(const QString &port, const SerialPortList &systemPorts)
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
-// A single path gets its topic level now, so that two that give the same
-// one are refused at once; a port named twice is used once, as orva-cli
-// does. A pattern names what matches it when it appears.
+// A single path gets its topic level now, from the path alone, so that it
+// is the same whether the port is there at the start or comes later, and
+// two that give the same one are refused at once; a port named twice is
+// used once, as orva-cli does. A pattern names what matches it when it
+// appears, from its device.
 int parsePorts(const QStringList &given, QList<PortOption> *ports)
 {
     const SerialPortList systemPorts = availableSerialPorts();
-    const auto infos = QSerialPortInfo::availablePorts();
     for (const QString &text : given) {
         PortOption option{ text, text, QString() };
         const int equals = text.indexOf(QLatin1Char('='));
@@ -134,7 +134,7 @@ int parsePorts(const QStringList &given, QList<PortOption> *ports)
             continue;
         }
         if (!named)
-            option.id = controllerId(portIdentity(option.pattern, infos));
+            option.id = controllerId(givenPortIdentity(option.pattern));
         if (option.id.isEmpty())
             return usageError(Texts::tr("%1 is not a port").arg(text));
         if (isReservedId(option.id))

@@ -4,8 +4,11 @@
 #include "portwatcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace OrvaMqtt {
 
@@ -20,6 +23,14 @@ bool PortWatcher::isPattern(const QString &text)
 {
     return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))
             || text.contains(QLatin1Char('['));
+}
+
+QString PortWatcher::deviceOf(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return QString();
+    return QFileInfo(path).canonicalFilePath();
 }
 
 // A directory that is new to the watch is read again once watched: a port
@@ -50,9 +61,15 @@ void PortWatcher::scan()
                 added = true;
         }
     }
-    if (matches == m_matches)
+    QHash<QString, QString> devices;
+    for (const QStringList &paths : std::as_const(matches)) {
+        for (const QString &path : paths)
+            devices.insert(path, deviceOf(path));
+    }
+    if (matches == m_matches && devices == m_devices)
         return;
     m_matches = matches;
+    m_devices = devices;
     emit changed();
 }
 
@@ -74,7 +91,7 @@ void PortWatcher::expand(const QString &pattern, QStringList *directories,
                 const QFileInfo entry(dir.filePath(level));
                 if (last) {
                     directories->append(directory);
-                    if (entry.exists())
+                    if (!deviceOf(entry.filePath()).isEmpty())
                         matches->append(entry.filePath());
                 } else if (entry.isDir()) {
                     next.append(entry.filePath());
@@ -89,7 +106,7 @@ void PortWatcher::expand(const QString &pattern, QStringList *directories,
             const QFileInfoList entries = dir.entryInfoList({ level }, filter);
             for (const QFileInfo &entry : entries) {
                 // A link whose device is gone is no port.
-                if (last && entry.exists())
+                if (last && !deviceOf(entry.filePath()).isEmpty())
                     matches->append(entry.filePath());
                 else if (!last && entry.isDir())
                     next.append(entry.filePath());

@@ -15,7 +15,9 @@ namespace OrvaMqtt {
 // shell pattern such as /dev/serial/by-id/usb-FTDI_*, as they appear and
 // vanish. It watches the directories they would appear in (inotify), and the
 // nearest existing ancestor of one that does not exist yet, such as
-// /dev/serial/by-id while no USB serial port is plugged in.
+// /dev/serial/by-id while no USB serial port is plugged in. A match is a
+// path that resolves, through its links, to a character device: a README or
+// a directory beside the ports is no port.
 class PortWatcher : public QObject
 {
     Q_OBJECT
@@ -23,12 +25,15 @@ class PortWatcher : public QObject
 public:
     explicit PortWatcher(const QStringList &patterns, QObject *parent = nullptr);
 
-    // Looks again at once; emits changed() when a match came or went.
+    // Looks again at once; emits changed() when a match came or went or
+    // now resolves to another device (a link rewritten by udev or ln -sf).
     void scan();
     // The paths that matched `pattern` at the last scan, sorted.
     QStringList matches(const QString &pattern) const { return m_matches.value(pattern); }
 
     static bool isPattern(const QString &text);
+    // The character device that `path` resolves to; empty when it is none.
+    static QString deviceOf(const QString &path);
 
 signals:
     void changed();
@@ -38,6 +43,7 @@ private:
 
     QStringList m_patterns;
     QHash<QString, QStringList> m_matches;
+    QHash<QString, QString> m_devices; // what each match resolved to
     QFileSystemWatcher m_watcher;
 };
 

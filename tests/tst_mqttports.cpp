@@ -6,7 +6,6 @@
 // names they get; the bridge's record of what it publishes, which its sweep
 // reads instead of every configuration on the broker.
 
-#include "controllerid.h"
 #include "mqttsupport.h"
 #include "testsupport.h"
 
@@ -44,14 +43,15 @@ private slots:
         endRun();
     }
 
-    void controllerIds_data();
-    void controllerIds();
     void usageErrors_data();
     void usageErrors();
     void patternFollowsPlugAndUnplug();
+    void patternTakesCharacterDevicesOnly();
+    void rewrittenLinkIsFollowed();
     void nothingPresentWaits_data();
     void nothingPresentWaits();
     void namedPort();
+    void givenPortKeepsItsIdPresentOrNot();
     void missingAtStartIsKeptUntilForgotten();
     void sweepReadsOnlyItsRecord();
     void twoBridgesLeaveEachOtherAlone();
@@ -111,107 +111,6 @@ void tst_MqttPorts::stopOther()
         return;
     m_other.kill();
     m_other.waitForFinished(3000);
-}
-
-void tst_MqttPorts::controllerIds_data()
-{
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QString>("interfaceNumber");
-    QTest::addColumn<bool>("sharedSerial");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("kernelName");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("id");
-
-    const QString ft232 = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    const QString ft2232 = "/dev/serial/by-id/usb-FTDI_Dual_RS232-HS_FT1234AB-if0%1-port0";
-    QTest::newRow("single-port adapter keeps its serial alone")
-            << "A50285BI"
-            << "00" << false << ft232 << "ttyUSB0"
-            << "pi"
-            << "A50285BI";
-    QTest::newRow("first port of a dual adapter") << "FT1234AB"
-                                                  << "00" << true << ft2232.arg(0) << "ttyUSB0"
-                                                  << "pi"
-                                                  << "FT1234AB_if00";
-    QTest::newRow("second port of a dual adapter") << "FT1234AB"
-                                                   << "01" << true << ft2232.arg(1) << "ttyUSB1"
-                                                   << "pi"
-                                                   << "FT1234AB_if01";
-    QTest::newRow("second port alone, the first unbound")
-            << "FT1234AB"
-            << "01" << false << ft2232.arg(1) << "ttyUSB0"
-            << "pi"
-            << "FT1234AB_if01";
-    QTest::newRow("ACM device by its kernel name keeps its serial")
-            << "5543733"
-            << "00" << false << "/dev/ttyACM0"
-            << "ttyACM0"
-            << "pi"
-            << "5543733";
-    QTest::newRow("missing by-id link: the serial its name carries") << ""
-                                                                     << "" << false << ft232 << ""
-                                                                     << "pi"
-                                                                     << "A50285BI";
-    QTest::newRow("missing by-id link of a second port") << ""
-                                                         << "" << false << ft2232.arg(1) << ""
-                                                         << "pi"
-                                                         << "FT1234AB_if01";
-    QTest::newRow("no serial, kernel name: qualified by the host") << ""
-                                                                   << "" << false << "/dev/ttyUSB0"
-                                                                   << "ttyUSB0"
-                                                                   << "pi"
-                                                                   << "pi_ttyUSB0";
-    QTest::newRow("host name sanitized") << ""
-                                         << "" << false << "/dev/ttyS0"
-                                         << "ttyS0"
-                                         << "pi.local"
-                                         << "pi_local_ttyS0";
-    QTest::newRow("missing kernel name still qualified") << ""
-                                                         << "" << false << "/dev/ttyAMA0"
-                                                         << ""
-                                                         << "pi"
-                                                         << "pi_ttyAMA0";
-    QTest::newRow("a link keeps its own name") << ""
-                                               << "" << false << "/run/orva/stage1"
-                                               << "3"
-                                               << "pi"
-                                               << "stage1";
-    QTest::newRow("a link named like a device keeps its own name")
-            << ""
-            << "" << false << "/run/orva/ttyUSB0"
-            << "ttyUSB1"
-            << "pi"
-            << "ttyUSB0";
-    QTest::newRow("pseudo-terminal by its number") << ""
-                                                   << "" << false << "/dev/pts/3"
-                                                   << "3"
-                                                   << "pi"
-                                                   << "3";
-    QTest::newRow("serial sanitized") << "A5:0/2 x"
-                                      << "00" << false << "/dev/ttyUSB0"
-                                      << "ttyUSB0"
-                                      << "pi"
-                                      << "A5_0_2_x";
-}
-
-void tst_MqttPorts::controllerIds()
-{
-    OrvaMqtt::PortIdentity port;
-    QFETCH(QString, serial);
-    QFETCH(QString, interfaceNumber);
-    QFETCH(bool, sharedSerial);
-    QFETCH(QString, path);
-    QFETCH(QString, kernelName);
-    QFETCH(QString, host);
-    QFETCH(QString, id);
-    port.serial = serial;
-    port.interfaceNumber = interfaceNumber;
-    port.sharedSerial = sharedSerial;
-    port.path = path;
-    port.kernelName = kernelName;
-    port.host = host;
-    QCOMPARE(OrvaMqtt::controllerId(port), id);
 }
 
 void tst_MqttPorts::usageErrors_data()
@@ -283,6 +182,75 @@ void tst_MqttPorts::patternFollowsPlugAndUnplug()
     QVERIFY(m_peer->payloads(topic("usb-OTHER_1/availability")).isEmpty());
 }
 
+// Beside the ports, a pattern meets files, links to them, directories and
+// hidden files; none of them is a controller, before the start or after.
+void tst_MqttPorts::patternTakesCharacterDevicesOnly()
+{
+    const QString directory = m_links.filePath(QStringLiteral("mixed%1").arg(m_run));
+    QVERIFY(QDir().mkpath(directory + "/sub"));
+    const auto touch = [&directory](const QString &name) {
+        QFile file(directory + '/' + name);
+        return file.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(touch("README") && touch(".hidden"));
+    QVERIFY(QFile::link(directory + "/README", directory + "/readme-link"));
+    QVERIFY(QFile::link(directory + "/gone", directory + "/dangling"));
+    std::unique_ptr<SimulatorProcess> first(plug(directory + "/stage1"));
+    startBridge({ "--port", directory + "/*" });
+    QVERIFY2(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+
+    // A file that comes while the bridge runs, then a device: once the device
+    // is served, the bridge has looked at the file too.
+    QVERIFY(touch("notes.txt"));
+    std::unique_ptr<SimulatorProcess> second(plug(directory + "/stage2"));
+    QVERIFY2(!m_peer->waitFor(topic("stage2/availability"), 0, "online", stepMs).isEmpty(),
+             qPrintable(bridgeErrors()));
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(0).contains("stage2"), 5000);
+    const QJsonObject controllers = recorded(0);
+    QCOMPARE(controllers.keys(), QStringList({ "stage1", "stage2" }));
+    const QList<QPair<QString, QString>> others = {
+        { "README", "README" },     { ".hidden", "_hidden" }, { "readme-link", "readme-link" },
+        { "dangling", "dangling" }, { "sub", "sub" },         { "notes.txt", "notes_txt" }
+    };
+    for (const auto &[name, id] : others) {
+        QVERIFY2(m_peer->payloads(topic(id + "/availability")).isEmpty(), qPrintable(id));
+        QVERIFY2(!bridgeErrors().contains(directory + '/' + name), qPrintable(bridgeErrors()));
+    }
+}
+
+// A link that comes to name another device (a udev rule rewritten, ln -sf)
+// takes the controller's commands to that device from then on.
+void tst_MqttPorts::rewrittenLinkIsFollowed()
+{
+    const QString first = m_links.filePath(QStringLiteral("first%1").arg(m_run));
+    const QString second = m_links.filePath(QStringLiteral("second%1").arg(m_run));
+    const QString moving = m_links.filePath(QStringLiteral("moving%1").arg(m_run));
+    std::unique_ptr<SimulatorProcess> a(plug(first));
+    std::unique_ptr<SimulatorProcess> b(plug(second));
+    QVERIFY(QFile::link(first, moving));
+    startBridge({ "--port", moving });
+    const QString id = QFileInfo(moving).fileName();
+    QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QCOMPARE(a->waitForFrames(1, 5000).size(), 1);
+
+    int mark = m_peer->size();
+    QCOMPARE(QProcess::execute("ln", { "-sf", second, moving }), 0);
+    // Opened on the second device, the controller reads its record first.
+    QCOMPARE(b->waitForFrames(1, stepMs).size(), 1);
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), mark, "online").isEmpty());
+    mark = m_peer->size();
+    m_peer->publish(topic(id + "/set"), R"({"brightness":9})");
+    QVERIFY(!m_peer->waitFor(topic(id + "/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("brightness") == 9;
+                   }).isEmpty());
+    const QStringList frames = b->waitForFrames(2, 5000);
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(recordOf(frames.last()).brightness, 9);
+    QCOMPARE(a->frames().size(), 1);
+}
+
 void tst_MqttPorts::nothingPresentWaits_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -321,6 +289,27 @@ void tst_MqttPorts::namedPort()
                        return jsonObject(p).value("state") == "ON";
                    }).isEmpty());
     QVERIFY(m_peer->payloads(topic(QFileInfo(link).fileName() + "/state")).isEmpty());
+}
+
+// A port given by its path has one ID whether it is there at the start or
+// comes later: two would leave a ghost in Home Assistant. Named like a
+// kernel device, the link is still no kernel name.
+void tst_MqttPorts::givenPortKeepsItsIdPresentOrNot()
+{
+    const QString link = m_links.filePath(QStringLiteral("ttyORVA%1").arg(m_run));
+    const QString id = QFileInfo(link).fileName();
+    startBridge({ "--port", link });
+    QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), 0, "offline").isEmpty(),
+             qPrintable(bridgeErrors()));
+    std::unique_ptr<SimulatorProcess> device(plug(link));
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), 0, "online", stepMs).isEmpty());
+
+    const int mark = m_peer->size();
+    QVERIFY(restartBridge({ "--port", link }));
+    QVERIFY(!m_peer->waitFor(topic(id + "/availability"), mark, "online").isEmpty());
+    QCOMPARE(recorded(mark).keys(), QStringList{ id });
+    for (const QString &config : configs(id))
+        QVERIFY(!m_peer->payloads(config).contains(QByteArray()));
 }
 
 // A controller whose port is missing when the bridge starts is offline, and

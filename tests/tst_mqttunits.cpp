@@ -9,6 +9,7 @@
 
 #include "animation.h"
 #include "commands.h"
+#include "controllerid.h"
 #include "discovery.h"
 #include "jobqueue.h"
 #include "light.h"
@@ -18,7 +19,8 @@ using namespace OrvaMqtt;
 
 // The bridge's pure parts, in-process: what a set message means, how the
 // jobs that wait for a controller merge, the animations, the discovery
-// payloads and what the log quotes of a stranger's message.
+// payloads, the names of the controllers and what the log quotes of a
+// stranger's message.
 
 namespace {
 
@@ -55,6 +57,7 @@ struct Step
 
 Q_DECLARE_METATYPE(Job)
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(PortIdentity)
 
 class tst_MqttUnits : public QObject
 {
@@ -79,6 +82,12 @@ private slots:
     void discoveryConfigs();
     void quoted_data();
     void quoted();
+    void controllerIds_data();
+    void controllerIds();
+    void usbPaths_data();
+    void usbPaths();
+    void byPathLinkPresentOrNot_data();
+    void byPathLinkPresentOrNot();
 };
 
 void tst_MqttUnits::parseSetMessageErrors_data()
@@ -504,6 +513,215 @@ void tst_MqttUnits::quoted()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(OrvaMqtt::quoted(value), expected);
+}
+
+namespace {
+
+// A port as the system tells it; `kernelName` empty: not looked up, named
+// by its path alone.
+PortIdentity port(const QString &path, const QString &kernelName, const QString &serial = {},
+                  const QString &interfaceNumber = {}, const QString &usbPath = {})
+{
+    PortIdentity identity;
+    identity.path = path;
+    identity.kernelName = kernelName;
+    identity.serial = serial;
+    identity.interfaceNumber = interfaceNumber;
+    identity.usbPath = usbPath;
+    identity.host = QStringLiteral("pi");
+    return identity;
+}
+
+PortIdentity shared(PortIdentity identity)
+{
+    identity.sharedSerial = true;
+    return identity;
+}
+
+PortIdentity cloned(PortIdentity identity)
+{
+    identity.clonedSerial = true;
+    return identity;
+}
+
+PortIdentity onHost(PortIdentity identity, const QString &host)
+{
+    identity.host = host;
+    return identity;
+}
+
+const QString ft232
+        = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+const QString ft2232
+        = QStringLiteral("/dev/serial/by-id/usb-FTDI_Dual_RS232-HS_FT1234AB-if0%1-port0");
+const QString ch340 = QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0");
+const QString socket2 = QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0-port0");
+const QString socket3 = QStringLiteral("pci-0000:00:14.0-usb-0:3:1.0-port0");
+const QString byPath = QStringLiteral("/dev/serial/by-path/");
+
+} // namespace
+
+void tst_MqttUnits::controllerIds_data()
+{
+    QTest::addColumn<PortIdentity>("port");
+    QTest::addColumn<QString>("id");
+
+    QTest::newRow("single-port adapter keeps its serial alone")
+            << port(ft232, "ttyUSB0", "A50285BI", "00") << "A50285BI";
+    QTest::newRow("first port of a dual adapter")
+            << shared(port(ft2232.arg(0), "ttyUSB0", "FT1234AB", "00")) << "FT1234AB_if00";
+    QTest::newRow("second port of a dual adapter")
+            << shared(port(ft2232.arg(1), "ttyUSB1", "FT1234AB", "01")) << "FT1234AB_if01";
+    QTest::newRow("second port alone, the first unbound")
+            << port(ft2232.arg(1), "ttyUSB0", "FT1234AB", "01") << "FT1234AB_if01";
+    QTest::newRow("fourth port of a quad adapter, by its kernel name")
+            << shared(port("/dev/ttyUSB3", "ttyUSB3", "FT4321CD", "03", socket2))
+            << "FT4321CD_if03";
+    QTest::newRow("ACM device by its kernel name keeps its serial")
+            << port("/dev/ttyACM0", "ttyACM0", "5543733", "00") << "5543733";
+    QTest::newRow("by-id link given: the serial its name carries") << port(ft232, "") << "A50285BI";
+    QTest::newRow("by-id link of a second port given")
+            << port(ft2232.arg(1), "") << "FT1234AB_if01";
+    QTest::newRow("serial sanitized")
+            << port("/dev/ttyUSB0", "ttyUSB0", "A5:0/2 x", "00") << "A5_0_2_x";
+
+    // Clones report one serial number; their USB sockets tell them apart.
+    QTest::newRow("clone in socket 2") << cloned(port(ft232, "ttyUSB0", "A50285BI", "00", socket2))
+                                       << "pi_pci-0000_00_14_0-usb-0_2_1_0-port0";
+    QTest::newRow("clone in socket 3")
+            << cloned(port("/dev/ttyUSB1", "ttyUSB1", "A50285BI", "00", socket3))
+            << "pi_pci-0000_00_14_0-usb-0_3_1_0-port0";
+    QTest::newRow("clone where sysfs tells no socket")
+            << cloned(port("/dev/ttyUSB1", "ttyUSB1", "A50285BI", "00")) << "A50285BI_ttyUSB1";
+    QTest::newRow("clone behind a link of the user's")
+            << cloned(port("/run/orva/porch", "ttyUSB1", "A50285BI", "00", socket3)) << "porch";
+
+    // Without a serial number the kernel name and the one by-id link of
+    // all such adapters change with the order of plugging in.
+    QTest::newRow("no serial, kernel name: the USB socket")
+            << port("/dev/ttyUSB0", "ttyUSB0", "", "", socket2)
+            << "pi_pci-0000_00_14_0-usb-0_2_1_0-port0";
+    QTest::newRow("no serial, by-id link to socket 2")
+            << port(ch340, "ttyUSB1", "", "", socket2) << "pi_pci-0000_00_14_0-usb-0_2_1_0-port0";
+    QTest::newRow("no serial, by-id link to socket 3")
+            << port(ch340, "ttyUSB0", "", "", socket3) << "pi_pci-0000_00_14_0-usb-0_3_1_0-port0";
+    QTest::newRow("no serial, by-path link") << port(byPath + socket3, "ttyUSB0", "", "", socket3)
+                                             << "pi_pci-0000_00_14_0-usb-0_3_1_0-port0";
+    QTest::newRow("by-path link given")
+            << port(byPath + socket3, "") << "pi_pci-0000_00_14_0-usb-0_3_1_0-port0";
+    QTest::newRow("by-path link of an ACM device given")
+            << port(byPath + "pci-0000:00:14.0-usb-0:4.1:1.0", "")
+            << "pi_pci-0000_00_14_0-usb-0_4_1_1_0";
+    QTest::newRow("by-path link through a PCIe bridge given")
+            << port(byPath + "platform-fd500000.pcie-pci-0000:01:00.0-usb-0:1.3:1.0-port0", "")
+            << "pi_pci-0000_01_00_0-usb-0_1_3_1_0-port0";
+    QTest::newRow("by-path link of a platform controller given")
+            << port(byPath + "platform-xhci-hcd.0.auto-usb-0:1:1.0-port0", "")
+            << "pi_platform-xhci-hcd_0_auto-usb-0_1_1_0-port0";
+    QTest::newRow("by-path link of no USB device keeps its name")
+            << port(byPath + "pci-0000:00:16.3", "") << "pci-0000_00_16_3";
+    QTest::newRow("a link of the user's to an adapter without serial keeps its name")
+            << port("/run/orva/kitchen", "ttyUSB0", "", "", socket2) << "kitchen";
+
+    QTest::newRow("no serial, kernel name: qualified by the host")
+            << port("/dev/ttyUSB0", "ttyUSB0") << "pi_ttyUSB0";
+    QTest::newRow("host name sanitized")
+            << onHost(port("/dev/ttyS0", "ttyS0"), "pi.local") << "pi_local_ttyS0";
+    QTest::newRow("kernel name given still qualified") << port("/dev/ttyAMA0", "") << "pi_ttyAMA0";
+    QTest::newRow("a link keeps its own name") << port("/run/orva/stage1", "3") << "stage1";
+    QTest::newRow("a link named like a device keeps its own name")
+            << port("/run/orva/ttyUSB0", "ttyUSB1") << "ttyUSB0";
+    QTest::newRow("a link named like a device, given")
+            << port("/run/orva/ttyORVA5", "") << "ttyORVA5";
+    QTest::newRow("pseudo-terminal by its number") << port("/dev/pts/3", "3") << "3";
+}
+
+void tst_MqttUnits::controllerIds()
+{
+    QFETCH(PortIdentity, port);
+    QFETCH(QString, id);
+    QCOMPARE(controllerId(port), id);
+}
+
+void tst_MqttUnits::usbPaths_data()
+{
+    QTest::addColumn<QString>("sysfsDevice");
+    QTest::addColumn<QString>("portNumber");
+    QTest::addColumn<QString>("usbPath");
+
+    QTest::newRow("usb-serial on a PC")
+            << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0"
+            << "0" << socket2;
+    QTest::newRow("second port of a dual adapter behind a hub")
+            << "/sys/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4/3-1.4:1.1/ttyUSB1"
+            << "0"
+            << "pci-0000:00:14.0-usb-0:1.4:1.1-port0";
+    QTest::newRow("ACM device") << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.1/1-4.1:1.0"
+                                << ""
+                                << "pci-0000:00:14.0-usb-0:4.1:1.0";
+    QTest::newRow("Raspberry Pi 3")
+            << "/sys/devices/platform/soc/3f980000.usb/usb1/1-1/1-1.3/1-1.3:1.0/ttyUSB0"
+            << "0"
+            << "platform-3f980000.usb-usb-0:1.3:1.0-port0";
+    QTest::newRow("Raspberry Pi 4")
+            << "/sys/devices/platform/scb/fd500000.pcie/pci0000:01/0000:01:00.0/usb1/1-1/1-1.3/"
+               "1-1.3:1.0/ttyUSB0"
+            << "0"
+            << "pci-0000:01:00.0-usb-0:1.3:1.0-port0";
+    QTest::newRow("on-board UART") << "/sys/devices/pnp0/00:01"
+                                   << ""
+                                   << "";
+    QTest::newRow("platform UART") << "/sys/devices/platform/soc/fe201000.serial"
+                                   << ""
+                                   << "";
+    QTest::newRow("no device") << ""
+                               << ""
+                               << "";
+}
+
+void tst_MqttUnits::usbPaths()
+{
+    QFETCH(QString, sysfsDevice);
+    QFETCH(QString, portNumber);
+    QFETCH(QString, usbPath);
+    QCOMPARE(usbPathOf(sysfsDevice, portNumber), usbPath);
+}
+
+// A /dev/serial/by-path link has one ID, whether a pattern matched it
+// (sysfs tells its place) or it was given and read from its name.
+void tst_MqttUnits::byPathLinkPresentOrNot_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sysfsDevice");
+    QTest::addColumn<QString>("portNumber");
+
+    QTest::newRow("usb-serial on a PC")
+            << socket2 << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0"
+            << "0";
+    QTest::newRow("ACM device") << "pci-0000:00:14.0-usb-0:4.1:1.0"
+                                << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.1/1-4.1:1.0"
+                                << "";
+    QTest::newRow("Raspberry Pi 3")
+            << "platform-3f980000.usb-usb-0:1.3:1.0-port0"
+            << "/sys/devices/platform/soc/3f980000.usb/usb1/1-1/1-1.3/1-1.3:1.0/ttyUSB0"
+            << "0";
+    QTest::newRow("Raspberry Pi 4")
+            << "platform-fd500000.pcie-pci-0000:01:00.0-usb-0:1.3:1.0-port0"
+            << "/sys/devices/platform/scb/fd500000.pcie/pci0000:01/0000:01:00.0/usb1/1-1/1-1.3/"
+               "1-1.3:1.0/ttyUSB0"
+            << "0";
+}
+
+void tst_MqttUnits::byPathLinkPresentOrNot()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sysfsDevice);
+    QFETCH(QString, portNumber);
+    const QString id = controllerId(port(byPath + name, ""));
+    QVERIFY(id.startsWith("pi_"));
+    QCOMPARE(controllerId(
+                     port(byPath + name, "ttyUSB0", "", "", usbPathOf(sysfsDevice, portNumber))),
+             id);
 }
 
 QTEST_GUILESS_MAIN(tst_MqttUnits)
