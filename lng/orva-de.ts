@@ -373,7 +373,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+68"/>
+        <location filename="../mqtt/options.cpp" line="+67"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -383,7 +383,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+97"/>
+        <location line="+98"/>
         <source>Displays help on commandline options.</source>
         <translation>Hilfe zu den Befehlszeilenoptionen anzeigen.</translation>
     </message>
@@ -608,23 +608,23 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+180"/>
+        <location filename="../mqtt/bridge.cpp" line="+189"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+52"/>
         <source>%1: forgotten</source>
         <translation>%1: vergessen</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <location line="+111"/>
+        <location line="+16"/>
+        <location line="+181"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+53"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
@@ -632,6 +632,11 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <location line="+10"/>
         <source>%1: forget goes to one controller&apos;s set topic</source>
         <translation>%1: forget gehört an das Set-Topic eines einzelnen Controllers</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: online on this bridge; not forgotten</source>
+        <translation>%1: auf dieser Bridge online; nicht vergessen</translation>
     </message>
     <message numerus="yes">
         <location line="+26"/>
@@ -658,7 +663,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+105"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+106"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>

@@ -25,6 +25,9 @@ namespace {
 
 constexpr int complaintIntervalMs = 1000;
 
+// The user property that names the bridge behind a controller's availability.
+constexpr char publisherProperty[] = "orva-mqtt-bridge";
+
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -67,6 +70,7 @@ Bridge::Bridge(const Options &options, QObject *parent)
     , m_options(options)
     , m_client(options.broker)
     , m_watcher(patterns(options.ports))
+    , m_holders(options.broker.clientId)
 {
     connect(&m_client, &MqttClient::connected, this, &Bridge::connected);
     connect(&m_client, &MqttClient::refused, this, &Bridge::refused);
@@ -97,8 +101,11 @@ bool Bridge::start(QString *error)
 
 void Bridge::stop()
 {
-    for (ControllerLink *link : std::as_const(m_links))
-        m_client.publish(topic(link->id(), "availability"), "offline", true);
+    for (ControllerLink *link : std::as_const(m_links)) {
+        if (!leaveAlone(link))
+            m_client.publish(topic(link->id(), "availability"), "offline", true,
+                             { publisherProperty, m_options.broker.clientId.toUtf8() });
+    }
     m_client.publish(bridgeTopic(), "offline", true);
     m_client.finish();
     qDeleteAll(m_links);
@@ -194,6 +201,9 @@ void Bridge::scan()
     for (ControllerLink *link : std::as_const(m_links)) {
         const QString path = found.value(link);
         link->setPort(path, path.isEmpty() ? QString() : PortWatcher::deviceOf(path));
+        // Come back from another bridge: its topics are ours again.
+        if (!path.isEmpty() && m_withheld.contains(link->id()))
+            publishLink(link);
     }
 }
 
@@ -222,13 +232,20 @@ bool Bridge::isGiven(const QString &text) const
 void Bridge::forget(ControllerLink *link)
 {
     const QString id = link->id();
+    const QString holder = m_holders.holder(id);
     if (!link->device().isEmpty())
         m_forgotten.insert(link->device());
     link->disconnect(this);
     m_links.removeOne(link);
     link->deleteLater();
     printMessage(tr("%1: forgotten").arg(id));
-    empty(id, m_records.take(id).configs);
+    // The topics are shared with the bridge that serves it now.
+    if (holder.isEmpty())
+        empty(id, m_records.take(id).configs);
+    else
+        m_records.remove(id);
+    m_holders.remove(id);
+    m_withheld.remove(id);
     m_forgottenIds.insert(id);
     publishRecords();
     emit controllersChanged();
@@ -275,8 +292,15 @@ void Bridge::connected()
     m_client.subscribe(m_options.topicPrefix + QLatin1String("/+/set"));
     m_sweeping = true;
     m_recorded.clear();
+    m_recordedIds.clear();
     m_forgottenIds.clear();
+    m_holders.clear();
+    m_holdersKnown = false;
     m_client.subscribe(recordTopic());
+    // After the record, so that its controllers are known when their
+    // availability comes; before the bridges', so that their holders are.
+    m_client.subscribe(m_options.topicPrefix + QLatin1String("/+/availability"));
+    m_client.subscribe(m_options.topicPrefix + QLatin1String("/bridge/+/availability"));
     m_client.subscribe(bridgeTopic());
     if (m_options.discovery)
         m_client.subscribe(homeAssistantStatusTopic());
@@ -294,20 +318,71 @@ QString Bridge::homeAssistantStatusTopic() const
 
 void Bridge::publishAll()
 {
-    for (ControllerLink *link : std::as_const(m_links)) {
-        if (m_options.discovery)
-            publishDiscovery(link);
-        publishState(link);
-        publishAvailability(link);
+    for (ControllerLink *link : std::as_const(m_links))
+        publishLink(link);
+}
+
+void Bridge::publishLink(ControllerLink *link)
+{
+    m_withheld.remove(link->id());
+    if (m_options.discovery)
+        publishDiscovery(link);
+    publishState(link);
+    publishAvailability(link);
+}
+
+// True when the controller's retained topics are another bridge's now, or
+// may be: until the sweep ends, whether another bridge holds a controller
+// whose port is not here is unknown. Such a link is published once the
+// sweep ends or its port appears.
+bool Bridge::leaveAlone(const ControllerLink *link)
+{
+    if (!link->port().isEmpty() || (m_holdersKnown && m_holders.holder(link->id()).isEmpty()))
+        return false;
+    m_withheld.insert(link->id());
+    return true;
+}
+
+// The availability of the controllers, ours and those recorded, and of the
+// bridges: who holds which controller online.
+bool Bridge::followAvailability(const QString &topic, const QByteArray &payload,
+                                const QList<UserProperty> &properties)
+{
+    const QString head = m_options.topicPrefix + QLatin1Char('/');
+    if (!topic.startsWith(head) || !topic.endsWith(QLatin1String("/availability")))
+        return false;
+    const QStringList levels = topic.mid(head.size()).split(QLatin1Char('/'));
+    if (levels.size() == 3 && levels.first() == QLatin1String("bridge")) {
+        m_holders.bridgeAvailability(levels.at(1), payload);
+        return true;
     }
+    if (levels.size() != 2)
+        return false;
+    const QString &id = levels.first();
+    if (!linkById(id) && !(m_sweeping && m_recordedIds.contains(id)))
+        return true;
+    QString publisher;
+    for (const UserProperty &property : properties) {
+        if (property.first == publisherProperty)
+            publisher = QString::fromUtf8(property.second);
+    }
+    m_holders.controllerAvailability(id, payload, publisher);
+    return true;
 }
 
 // True when the message belonged to the sweep.
 bool Bridge::sweep(const QString &topic, const QByteArray &payload, bool retained)
 {
     if (topic == recordTopic()) {
-        if (retained)
+        if (retained) {
             m_recorded = payload;
+            const QJsonObject controllers = QJsonDocument::fromJson(payload)
+                                                    .object()
+                                                    .value(QStringLiteral("controllers"))
+                                                    .toObject();
+            const QStringList ids = controllers.keys();
+            m_recordedIds = QSet<QString>(ids.cbegin(), ids.cend());
+        }
         return true;
     }
     if (topic != bridgeTopic())
@@ -330,6 +405,13 @@ void Bridge::endSweep()
                                          .value(QStringLiteral("controllers"))
                                          .toObject();
     m_recorded.clear();
+    m_recordedIds.clear();
+    m_holdersKnown = true;
+    const QSet<QString> withheld = m_withheld;
+    for (const QString &id : withheld) {
+        if (ControllerLink *link = linkById(id))
+            publishLink(link);
+    }
     for (auto it = recorded.begin(); it != recorded.end(); ++it) {
         const QString id = it.key();
         const QJsonObject entry = it.value().toObject();
@@ -343,7 +425,12 @@ void Bridge::endSweep()
         for (const QJsonValue &config : topics)
             configs.append(config.toString());
         if (!m_records.contains(id)) {
-            empty(id, configs);
+            if (m_holders.holder(id).isEmpty())
+                empty(id, configs);
+            continue;
+        }
+        if (m_withheld.contains(id)) {
+            m_records[id].configs = configs;
             continue;
         }
         for (const QString &config : std::as_const(configs)) {
@@ -372,9 +459,12 @@ void Bridge::publishRecords()
                      compact(QJsonObject{ { QStringLiteral("controllers"), controllers } }), true);
 }
 
-void Bridge::received(const QString &topic, const QByteArray &payload, bool retained)
+void Bridge::received(const QString &topic, const QByteArray &payload, bool retained,
+                      const QList<UserProperty> &properties)
 {
     if (m_sweeping && sweep(topic, payload, retained))
+        return;
+    if (followAvailability(topic, payload, properties))
         return;
     if (topic == homeAssistantStatusTopic()) {
         if (payload == "online")
@@ -409,6 +499,8 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     if (isForget(payload)) {
         if (all)
             printMessage(tr("%1: forget goes to one controller's set topic").arg(topic));
+        else if (targets.first()->isOnline())
+            printMessage(tr("%1: online on this bridge; not forgotten").arg(id));
         else
             forget(targets.first());
         return;
@@ -483,18 +575,25 @@ void Bridge::tellOnce(const QString &key, const std::function<void()> &tell,
 
 void Bridge::publishState(ControllerLink *link)
 {
+    if (leaveAlone(link))
+        return;
     if (link->hasState())
         m_client.publish(topic(link->id(), "state"), link->stateJson(), true);
 }
 
 void Bridge::publishAvailability(ControllerLink *link)
 {
+    if (leaveAlone(link))
+        return;
     m_client.publish(topic(link->id(), "availability"),
-                     link->isOnline() ? QByteArray("online") : QByteArray("offline"), true);
+                     link->isOnline() ? QByteArray("online") : QByteArray("offline"), true,
+                     { publisherProperty, m_options.broker.clientId.toUtf8() });
 }
 
 void Bridge::publishDiscovery(ControllerLink *link)
 {
+    if (leaveAlone(link))
+        return;
     QStringList &configs = m_records[link->id()].configs;
     configs.clear();
     const DiscoveryNames names{ m_options.discoveryPrefix, m_options.topicPrefix, link->id(),

@@ -5,6 +5,7 @@
 #define BRIDGE_H
 
 #include "controllerlink.h"
+#include "holders.h"
 #include "mqttclient.h"
 #include "options.h"
 #include "portwatcher.h"
@@ -74,7 +75,12 @@ private:
     QString bridgeTopic() const;
     QString homeAssistantStatusTopic() const;
     void connected();
-    void received(const QString &topic, const QByteArray &payload, bool retained);
+    void received(const QString &topic, const QByteArray &payload, bool retained,
+                  const QList<UserProperty> &properties);
+    bool followAvailability(const QString &topic, const QByteArray &payload,
+                            const QList<UserProperty> &properties);
+    bool leaveAlone(const ControllerLink *link);
+    void publishLink(ControllerLink *link);
     void publishAll();
     void complain(const QString &topic, const QString &error);
     void refuseOffline(ControllerLink *link);
@@ -95,6 +101,14 @@ private:
     QSet<QString>
             m_forgottenIds; // since the connection, so that the sweep does not bring them back
     QByteArray m_recorded; // the records of the last run, read while sweeping
+    QSet<QString> m_recordedIds; // the controllers in m_recorded
+    // A controller whose port is not here while another bridge serves it
+    // online has moved there: its retained topics are that bridge's until
+    // its port appears here. What the holders are is known once the sweep,
+    // which reads their retained availability, ends.
+    Holders m_holders;
+    bool m_holdersKnown = false;
+    QSet<QString> m_withheld; // IDs whose topics were left alone
     bool m_sweeping = false;
     // Bad commands and commands to an offline controller are told at most
     // once a second per set topic or controller: ours and the fleet's, so

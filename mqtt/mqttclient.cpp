@@ -363,10 +363,22 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
                         .arg(maxPayloadSize)));
         return;
     }
+    QList<UserProperty> userProperties;
+    char *name = nullptr;
+    char *value = nullptr;
+    const mosquitto_property *property = mosquitto_property_read_string_pair(
+            properties, MQTT_PROP_USER_PROPERTY, &name, &value, false);
+    while (property) {
+        userProperties.append({ QByteArray(name), QByteArray(value) });
+        free(name);
+        free(value);
+        property = mosquitto_property_read_string_pair(property, MQTT_PROP_USER_PROPERTY, &name,
+                                                       &value, true);
+    }
     emit client->message(
             QString::fromUtf8(message->topic),
             QByteArray(static_cast<const char *>(message->payload), message->payloadlen),
-            message->retain);
+            message->retain, userProperties);
 }
 
 void MqttClient::sessionCheckMessage(const mosquitto_message *message,
@@ -401,7 +413,8 @@ void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
         client->m_causes.append(cause);
 }
 
-void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain,
+                         const UserProperty &property)
 {
     if (!m_connected)
         return;
@@ -409,6 +422,9 @@ void MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
     if (topic == m_settings.willTopic)
         mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
                                            m_instance.constData());
+    if (!property.first.isEmpty())
+        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY,
+                                           property.first.constData(), property.second.constData());
     const int rc = mosquitto_publish_v5(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
                                         payload.constData(), 1, retain, properties);
     mosquitto_property_free_all(&properties);

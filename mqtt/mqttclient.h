@@ -5,7 +5,9 @@
 #define MQTTCLIENT_H
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -30,6 +32,9 @@ struct BrokerSettings
     QString willTopic; // "offline" is published there when the connection is lost
 };
 
+// A user property of MQTT 5: name and value.
+using UserProperty = QPair<QByteArray, QByteArray>;
+
 // A libmosquitto client driven by the Qt event loop: its socket in socket
 // notifiers (the write side only while the library has something to send)
 // and its keep-alive on one timer. An unreachable broker is tried again
@@ -46,7 +51,10 @@ public:
     bool setUp(QString *error);
     void start();
     bool isConnected() const { return m_connected; }
-    void publish(const QString &topic, const QByteArray &payload, bool retain);
+    // `property`, if named: a user property (name, value) the message
+    // carries, so that whoever reads it knows where it comes from.
+    void publish(const QString &topic, const QByteArray &payload, bool retain,
+                 const UserProperty &property = {});
     void subscribe(const QString &pattern);
     void unsubscribe(const QString &pattern);
     // Sends what is queued and a DISCONNECT, so the broker keeps the will.
@@ -60,8 +68,10 @@ signals:
     // Another client connected with our client id and took the session;
     // the client stays disconnected.
     void takenOver();
-    // `retained`: kept by the broker from before we subscribed.
-    void message(const QString &topic, const QByteArray &payload, bool retained);
+    // `retained`: kept by the broker from before we subscribed;
+    // `properties`: the user properties it carries.
+    void message(const QString &topic, const QByteArray &payload, bool retained,
+                 const QList<UserProperty> &properties);
 
 private:
     static void onConnect(mosquitto *, void *self, int rc, int flags, const mosquitto_property *);

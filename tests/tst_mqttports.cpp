@@ -55,6 +55,7 @@ private slots:
     void missingAtStartIsKeptUntilForgotten();
     void sweepReadsOnlyItsRecord();
     void twoBridgesLeaveEachOtherAlone();
+    void movedControllerStaysWithItsBridge();
 
 private:
     SimulatorProcess *plug(const QString &link);
@@ -440,6 +441,71 @@ void tst_MqttPorts::twoBridgesLeaveEachOtherAlone()
     for (const QString &config : configs("stage1") + configs("stage2"))
         QVERIFY2(!m_peer->payloads(config, mark).contains(QByteArray()), qPrintable(config));
     QVERIFY(!recorded(mark).contains("stage2"));
+}
+
+// A controller moved from one bridge to another stays available there: the
+// bridge it left, started again, leaves its topics alone and does not
+// forget it for the other; once it is offline everywhere, forget removes it.
+void tst_MqttPorts::movedControllerStaysWithItsBridge()
+{
+    const QString here = m_links.filePath(QStringLiteral("here%1").arg(m_run));
+    const QString there = m_links.filePath(QStringLiteral("there%1").arg(m_run));
+    QVERIFY(QDir().mkpath(here) && QDir().mkpath(there));
+    const QString id = QStringLiteral("moved%1").arg(m_run);
+    const QString availability = topic(id + "/availability");
+    const QStringList mine = { "--port", here + "/*" };
+    std::unique_ptr<SimulatorProcess> device(plug(here + '/' + id));
+    startBridge(mine);
+    QVERIFY2(!m_peer->waitFor(availability, 0, "online").isEmpty(), qPrintable(bridgeErrors()));
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(0).contains(id), 5000);
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+
+    int mark = m_peer->size();
+    device.reset(plug(there + '/' + id));
+    m_other.start(QStringLiteral(ORVA_MQTT_PATH),
+                  { "--broker", m_broker->url(), "--topic-prefix", m_prefix, "--discovery-prefix",
+                    m_discoveryPrefix, "--client-id", "other" + m_clientId, "--port",
+                    there + "/*" });
+    QVERIFY(m_other.waitForStarted(5000));
+    QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
+
+    // What the bridge publishes at its start comes before its record.
+    mark = m_peer->size();
+    startBridge(mine);
+    QVERIFY2(recorded(mark).contains(id), qPrintable(bridgeErrors()));
+    QVERIFY(m_peer->payloads(availability, mark).isEmpty());
+    QVERIFY(m_peer->payloads(topic(id + "/state"), mark).isEmpty());
+    for (const QString &config : configs(id))
+        QVERIFY2(m_peer->payloads(config, mark).isEmpty(), qPrintable(config));
+    m_peer->publish(topic(id + "/set"), R"({"brightness":9})");
+    QVERIFY(!m_peer->waitFor(topic(id + "/state"), mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("brightness") == 9;
+                   }).isEmpty());
+
+    // The bridge that serves it says so; the one it left forgets it alone.
+    mark = m_peer->size();
+    m_peer->publish(topic(id + "/set"), R"({"command":"forget"})");
+    QTRY_VERIFY_WITH_TIMEOUT(!recorded(mark).contains(id), 5000);
+    QVERIFY(bridgeErrors().contains(id + ": forgotten"));
+    QByteArray otherErrors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+            (otherErrors += m_other.readAllStandardError()).contains(": online on this bridge"),
+            5000);
+    const QStringList shared = configs(id) << topic(id + "/state") << availability;
+    for (const QString &retained : shared)
+        QVERIFY2(!m_peer->payloads(retained, mark).contains(QByteArray()), qPrintable(retained));
+    QVERIFY(!m_peer->waitFor(availability, 0, "online").isEmpty());
+
+    // Unplugged there too, it is offline everywhere: forget removes it.
+    mark = m_peer->size();
+    device.reset();
+    QVERIFY(!m_peer->waitFor(availability, mark, "offline", stepMs).isEmpty());
+    mark = m_peer->size();
+    m_peer->publish(topic(id + "/set"), R"({"command":"forget"})");
+    for (const QString &retained : shared)
+        QTRY_VERIFY2_WITH_TIMEOUT(m_peer->payloads(retained, mark).contains(QByteArray()),
+                                  qPrintable(retained), 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_MqttPorts)

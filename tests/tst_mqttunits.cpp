@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "controllerid.h"
 #include "discovery.h"
+#include "holders.h"
 #include "jobqueue.h"
 #include "light.h"
 #include "messages.h"
@@ -19,8 +20,8 @@ using namespace OrvaMqtt;
 
 // The bridge's pure parts, in-process: what a set message means, how the
 // jobs that wait for a controller merge, the animations, the discovery
-// payloads, the names of the controllers and what the log quotes of a
-// stranger's message.
+// payloads, the names of the controllers, which other bridge serves a
+// controller and what the log quotes of a stranger's message.
 
 namespace {
 
@@ -88,6 +89,8 @@ private slots:
     void usbPaths();
     void byPathLinkPresentOrNot_data();
     void byPathLinkPresentOrNot();
+    void holders_data();
+    void holders();
 };
 
 void tst_MqttUnits::parseSetMessageErrors_data()
@@ -722,6 +725,48 @@ void tst_MqttUnits::byPathLinkPresentOrNot()
     QCOMPARE(controllerId(
                      port(byPath + name, "ttyUSB0", "", "", usbPathOf(sysfsDevice, portNumber))),
              id);
+}
+
+void tst_MqttUnits::holders_data()
+{
+    // Each event: "ID PAYLOAD [BRIDGE]" for a controller's availability as
+    // BRIDGE published it, "bridge BRIDGE PAYLOAD" for a bridge's own.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("holder"); // of controller x; this bridge is "me"
+
+    QTest::newRow("nothing heard") << QStringList() << "";
+    QTest::newRow("online on another bridge") << QStringList{ "x online b" } << "b";
+    QTest::newRow("online on this bridge") << QStringList{ "x online me" } << "";
+    QTest::newRow("offline on another bridge") << QStringList{ "x offline b" } << "";
+    QTest::newRow("online from a publisher that does not say") << QStringList{ "x online" } << "";
+    QTest::newRow("another controller") << QStringList{ "y online b" } << "";
+    QTest::newRow("emptied") << QStringList{ "x online b", "x  b" } << "";
+    QTest::newRow("taken back by this bridge") << QStringList{ "x online b", "x offline me" } << "";
+    QTest::newRow("moved on to a third bridge") << QStringList{ "x online b", "x online c" } << "c";
+    QTest::newRow("the holder died: its online is stale")
+            << QStringList{ "x online b", "bridge b offline" } << "";
+    QTest::newRow("the holder is back")
+            << QStringList{ "x online b", "bridge b offline", "bridge b online" } << "b";
+    QTest::newRow("another bridge died") << QStringList{ "x online b", "bridge c offline" } << "b";
+    QTest::newRow("a bridge's state before it held anything is not kept")
+            << QStringList{ "bridge b offline", "x online b" } << "b";
+    QTest::newRow("a dead holder forgotten with what it held")
+            << QStringList{ "x online b", "bridge b offline", "x offline b", "x online b" } << "b";
+}
+
+void tst_MqttUnits::holders()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, holder);
+    Holders holders(QStringLiteral("me"));
+    for (const QString &event : std::as_const(events)) {
+        const QStringList words = event.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("bridge"))
+            holders.bridgeAvailability(words.at(1), words.at(2).toUtf8());
+        else
+            holders.controllerAvailability(words.first(), words.at(1).toUtf8(), words.value(2));
+    }
+    QCOMPARE(holders.holder(QStringLiteral("x")), holder);
 }
 
 QTEST_GUILESS_MAIN(tst_MqttUnits)
