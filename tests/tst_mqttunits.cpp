@@ -17,7 +17,8 @@ using namespace OrvaMqtt;
 
 // The bridge's pure parts, in-process: what a set message means, how the
 // jobs that wait for a controller merge, the animations, the discovery
-// payloads and what the log quotes of a stranger's message.
+// payloads, what the bridge believes of its record on the broker and what
+// the log quotes of a stranger's message.
 
 namespace {
 
@@ -61,6 +62,8 @@ private slots:
     void fadeChangesWhenItSays();
     void flash();
     void discoveryConfigs();
+    void recordedConfigs_data();
+    void recordedConfigs();
     void quoted_data();
     void quoted();
 };
@@ -349,6 +352,94 @@ void tst_MqttUnits::discoveryConfigs()
              QStringList({ "light.orva_ft_12ab_x_light", "number.orva_ft_12ab_x_speed",
                            "number.orva_ft_12ab_x_leds", "select.orva_ft_12ab_x_color_order",
                            "button.orva_ft_12ab_x_save", "button.orva_ft_12ab_x_run" }));
+}
+
+void tst_MqttUnits::recordedConfigs_data()
+{
+    QTest::addColumn<QByteArray>("configs"); // JSON; empty: no "configs" at all
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("ignored");
+    QTest::addColumn<QString>("problem"); // a part of it
+
+    const QString light = "home.assistant/light/orva_FT-12ab_x/light/config";
+    const QString dropped = "home.assistant/button/orva_FT-12ab_x/old-1/config";
+    QTest::newRow("this version's and an earlier one's")
+            << QJsonDocument(QJsonArray{ light, dropped }).toJson() << QStringList{ light, dropped }
+            << 0 << "";
+    QTest::newRow("none recorded") << QByteArray() << QStringList() << 0 << "";
+    QTest::newRow("a topic, not a list")
+            << '"' + light.toUtf8() + '"' << QStringList() << 1 << "not a list";
+    QTest::newRow("a number") << QByteArray("[5, \"" + light.toUtf8() + "\"]")
+                              << QStringList{ light } << 1 << "\"5\" is not a topic";
+    QTest::newRow("an empty string")
+            << QByteArray("[\"\"]") << QStringList() << 1 << "is not a topic";
+    QTest::newRow("null") << QByteArray("[null]") << QStringList() << 1 << "\"null\"";
+    const auto rejected = [](const char *topic) { return QByteArray("[\"") + topic + "\"]"; };
+    const QString notOurs = "is not a discovery topic of FT-12ab.x";
+    QTest::newRow("wildcard object") << rejected("home.assistant/light/orva_FT-12ab_x/+/config")
+                                     << QStringList() << 1 << notOurs;
+    QTest::newRow("wildcard component") << rejected("home.assistant/#/orva_FT-12ab_x/light/config")
+                                        << QStringList() << 1 << notOurs;
+    QTest::newRow("everything") << rejected("#") << QStringList() << 1 << "\"#\"";
+    QTest::newRow("another controller")
+            << rejected("home.assistant/light/orva_FT-12ab_y/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("another bridge's topic prefix")
+            << rejected("home.assistant/light/other_FT-12ab_x/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("another discovery prefix")
+            << rejected("homeXassistant/light/orva_FT-12ab_x/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("one level more")
+            << rejected("home.assistant/light/orva_FT-12ab_x/a/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("not a configuration")
+            << rejected("home.assistant/light/orva_FT-12ab_x/light/state") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("a line feed after it")
+            << rejected("home.assistant/light/orva_FT-12ab_x/light/config\\n") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("half a surrogate pair")
+            << rejected("home.assistant/light/orva_FT-12ab_x/\\ud800/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("an object id of 65 characters") << rejected(
+            qPrintable("home.assistant/light/orva_FT-12ab_x/" + QString(65, 'a') + "/config"))
+                                                   << QStringList() << 1 << notOurs;
+    QTest::newRow("twice") << QJsonDocument(QJsonArray{ light, light }).toJson()
+                           << QStringList{ light } << 0 << "";
+    QStringList many;
+    QJsonArray manyJson;
+    for (int i = 0; i < maxRecordedConfigs + 8; ++i) {
+        many << QStringLiteral("home.assistant/button/orva_FT-12ab_x/b%1/config").arg(i);
+        manyJson.append(many.last());
+    }
+    QTest::newRow("too many") << QJsonDocument(manyJson).toJson()
+                              << QStringList(many.mid(0, maxRecordedConfigs)) << 8
+                              << "more than 32";
+}
+
+// A record on the broker names what the bridge published before, to empty
+// it: what it could not have published is never emptied, whoever wrote it,
+// and the first thing wrong is told.
+void tst_MqttUnits::recordedConfigs()
+{
+    QFETCH(QByteArray, configs);
+    QFETCH(QStringList, kept);
+    QFETCH(int, ignored);
+    QFETCH(QString, problem);
+    QJsonValue value(QJsonValue::Undefined);
+    if (!configs.isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson("[" + configs + "]", &error);
+        QVERIFY2(document.isArray(), qPrintable(error.errorString()));
+        value = document.array().at(0);
+    }
+    const RecordedConfigs checked
+            = OrvaMqtt::recordedConfigs(value, "home.assistant", "orva", "FT-12ab.x");
+    QCOMPARE(checked.topics, kept);
+    QCOMPARE(checked.ignored, ignored);
+    QVERIFY2(problem.isEmpty() ? checked.problem.isEmpty() : checked.problem.contains(problem),
+             qPrintable(checked.problem));
 }
 
 void tst_MqttUnits::quoted_data()
