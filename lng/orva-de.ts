@@ -734,9 +734,34 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>der Broker %1 ist nicht erreichbar: %2; neuer Versuch folgt</translation>
     </message>
     <message>
+        <location line="+98"/>
+        <source>the broker %1 allows QoS 0 only; publishing and subscribing at QoS 0</source>
+        <translation>der Broker %1 erlaubt nur QoS 0; Veröffentlichen und Abonnieren mit QoS 0</translation>
+    </message>
+    <message>
         <location line="+19"/>
         <source>connected to the broker %1</source>
         <translation>mit dem Broker %1 verbunden</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>cannot publish on %1</source>
+        <translation>auf %1 kann nicht veröffentlicht werden</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>cannot subscribe to %1</source>
+        <translation>%1 kann nicht abonniert werden</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>cannot unsubscribe from %1</source>
+        <translation>das Abonnement von %1 kann nicht beendet werden</translation>
     </message>
 </context>
 <context>

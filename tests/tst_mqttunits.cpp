@@ -12,13 +12,17 @@
 #include "discovery.h"
 #include "jobqueue.h"
 #include "messages.h"
+#include "mqttclient.h"
+
+#include <mqtt_protocol.h>
 
 using namespace OrvaMqtt;
 
 // The bridge's pure parts, in-process: what a set message means, how the
 // jobs that wait for a controller merge, the animations, the discovery
-// payloads, what the bridge believes of its record on the broker and what
-// the log quotes of a stranger's message.
+// payloads, what the bridge believes of its record on the broker, how
+// the MQTT client sorts a failure and what the log quotes of a stranger's
+// message.
 
 namespace {
 
@@ -42,6 +46,8 @@ Job action(Job::Kind kind)
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
+Q_DECLARE_METATYPE(MqttStep)
+Q_DECLARE_METATYPE(MqttFailure)
 
 class tst_MqttUnits : public QObject
 {
@@ -64,6 +70,8 @@ private slots:
     void discoveryConfigs();
     void recordedConfigs_data();
     void recordedConfigs();
+    void sortFailure_data();
+    void sortFailure();
     void quoted_data();
     void quoted();
 };
@@ -440,6 +448,65 @@ void tst_MqttUnits::recordedConfigs()
     QCOMPARE(checked.ignored, ignored);
     QVERIFY2(problem.isEmpty() ? checked.problem.isEmpty() : checked.problem.contains(problem),
              qPrintable(checked.problem));
+}
+
+void tst_MqttUnits::sortFailure_data()
+{
+    QTest::addColumn<MqttStep>("step");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<MqttFailure>("failure");
+
+    QTest::newRow("request done") << MqttStep::Request << int(MOSQ_ERR_SUCCESS)
+                                  << MqttFailure::None;
+    QTest::newRow("topic refused")
+            << MqttStep::Request << int(MOSQ_ERR_INVAL) << MqttFailure::Request;
+    QTest::newRow("topic not UTF-8")
+            << MqttStep::Request << int(MOSQ_ERR_MALFORMED_UTF8) << MqttFailure::Request;
+    QTest::newRow("QoS over the broker's")
+            << MqttStep::Request << int(MOSQ_ERR_QOS_NOT_SUPPORTED) << MqttFailure::Request;
+    QTest::newRow("packet over the broker's")
+            << MqttStep::Request << int(MOSQ_ERR_OVERSIZE_PACKET) << MqttFailure::Request;
+    QTest::newRow("request without a connection")
+            << MqttStep::Request << int(MOSQ_ERR_NO_CONN) << MqttFailure::Connection;
+    QTest::newRow("request that found the connection reset")
+            << MqttStep::Request << int(MOSQ_ERR_CONN_LOST) << MqttFailure::Connection;
+    QTest::newRow("request that failed to write")
+            << MqttStep::Request << int(MOSQ_ERR_ERRNO) << MqttFailure::Connection;
+    // The library closes the connection on a packet it cannot take.
+    QTest::newRow("broker sent bad UTF-8")
+            << MqttStep::Traffic << int(MOSQ_ERR_MALFORMED_UTF8) << MqttFailure::Connection;
+    QTest::newRow("keep-alive missed")
+            << MqttStep::Traffic << int(MOSQ_ERR_KEEPALIVE) << MqttFailure::Connection;
+    QTest::newRow("broker unreachable")
+            << MqttStep::Traffic << int(MOSQ_ERR_ERRNO) << MqttFailure::Connection;
+    QTest::newRow("accepted") << MqttStep::ConnectAnswer << int(MQTT_RC_SUCCESS)
+                              << MqttFailure::None;
+    QTest::newRow("bad password") << MqttStep::ConnectAnswer
+                                  << int(MQTT_RC_BAD_USERNAME_OR_PASSWORD) << MqttFailure::Refusal;
+    QTest::newRow("not authorized")
+            << MqttStep::ConnectAnswer << int(MQTT_RC_NOT_AUTHORIZED) << MqttFailure::Refusal;
+    QTest::newRow("server busy") << MqttStep::ConnectAnswer << int(MQTT_RC_SERVER_BUSY)
+                                 << MqttFailure::Connection;
+    QTest::newRow("will's QoS refused")
+            << MqttStep::ConnectAnswer << int(MQTT_RC_QOS_NOT_SUPPORTED) << MqttFailure::Connection;
+    QTest::newRow("our own DISCONNECT")
+            << MqttStep::Disconnect << int(MOSQ_ERR_SUCCESS) << MqttFailure::None;
+    QTest::newRow("session taken over")
+            << MqttStep::Disconnect << int(MQTT_RC_SESSION_TAKEN_OVER) << MqttFailure::TakenOver;
+    QTest::newRow("broker shutting down")
+            << MqttStep::Disconnect << int(MQTT_RC_SERVER_SHUTTING_DOWN) << MqttFailure::Connection;
+    QTest::newRow("connection reset")
+            << MqttStep::Disconnect << int(MOSQ_ERR_CONN_LOST) << MqttFailure::Connection;
+}
+
+// One request that fails is no lost connection; only a refusal that would
+// come again ends the client.
+void tst_MqttUnits::sortFailure()
+{
+    QFETCH(MqttStep, step);
+    QFETCH(int, code);
+    QFETCH(MqttFailure, failure);
+    QCOMPARE(OrvaMqtt::sortFailure(step, code), failure);
 }
 
 void tst_MqttUnits::quoted_data()
