@@ -333,7 +333,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location filename="../mqtt/mqttclient.cpp" line="+361"/>
+        <location filename="../mqtt/mqttclient.cpp" line="+507"/>
         <source>payload of %1 bytes is over the limit of %2</source>
         <translation>die Nutzdaten von %1 Bytes überschreiten die Grenze von %2</translation>
     </message>
@@ -604,6 +604,26 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
             <numerusform>... (%n Zeichen)</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../mqtt/discovery.cpp" line="+181"/>
+        <source>the configurations are not a list</source>
+        <translation>die Konfigurationen sind keine Liste</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1 is not a topic</source>
+        <translation>%1 ist kein Topic</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 is not a discovery topic of %2</source>
+        <translation>%1 ist kein Discovery-Topic von %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>more than %1 configurations</source>
+        <translation>mehr als %1 Konfigurationen</translation>
+    </message>
 </context>
 <context>
     <name>OrvaMqtt::Bridge</name>
@@ -619,12 +639,30 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
     </message>
     <message>
         <location line="+16"/>
-        <location line="+181"/>
+        <location line="+194"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="-39"/>
+        <source>not a JSON object</source>
+        <translation>kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>%1 is not a controller ID</source>
+        <translation>%1 ist keine Controller-ID</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+30"/>
+        <source>%1: ignoring %n entry(s) this bridge cannot have recorded: %2</source>
+        <translation>
+            <numerusform>%1: %n Eintrag wird übergangen, den diese Bridge nicht geschrieben haben kann: %2</numerusform>
+            <numerusform>%1: %n Einträge werden übergangen, die diese Bridge nicht geschrieben haben kann: %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+52"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
@@ -694,29 +732,54 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::MqttClient</name>
     <message>
-        <location filename="../mqtt/mqttclient.cpp" line="-276"/>
+        <location filename="../mqtt/mqttclient.cpp" line="-347"/>
         <source>cannot make an MQTT client: %1</source>
         <translation>der MQTT-Client lässt sich nicht anlegen: %1</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+20"/>
         <source>cannot set up the MQTT client: %1</source>
         <translation>der MQTT-Client lässt sich nicht einrichten: %1</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+121"/>
         <source>lost the broker %1: %2; reconnecting</source>
         <translation>Verbindung zum Broker %1 verloren: %2; neuer Verbindungsversuch</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>cannot reach the broker %1: %2; retrying</source>
         <translation>der Broker %1 ist nicht erreichbar: %2; neuer Versuch folgt</translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location line="+98"/>
+        <source>the broker %1 allows QoS 0 only; publishing and subscribing at QoS 0</source>
+        <translation>der Broker %1 erlaubt nur QoS 0; Veröffentlichen und Abonnieren mit QoS 0</translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>connected to the broker %1</source>
         <translation>mit dem Broker %1 verbunden</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+154"/>
+        <source>cannot publish on %1</source>
+        <translation>auf %1 kann nicht veröffentlicht werden</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>cannot subscribe to %1</source>
+        <translation>%1 kann nicht abonniert werden</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>cannot unsubscribe from %1</source>
+        <translation>das Abonnement von %1 kann nicht beendet werden</translation>
     </message>
 </context>
 <context>

@@ -396,14 +396,21 @@ bool Bridge::sweep(const QString &topic, const QByteArray &payload, bool retaine
 // until its port appears: it may come back. Everything else recorded but no
 // longer published is emptied, which removes it from Home Assistant: a
 // controller no port option names any more, an entity dropped.
+//
+// The record is only as good as whoever published it last: what it names
+// that this bridge cannot have published is left alone, and told once.
 void Bridge::endSweep()
 {
     m_client.unsubscribe(recordTopic());
     m_client.unsubscribe(bridgeTopic());
-    const QJsonObject recorded = QJsonDocument::fromJson(m_recorded)
-                                         .object()
-                                         .value(QStringLiteral("controllers"))
-                                         .toObject();
+    const QJsonDocument document = QJsonDocument::fromJson(m_recorded);
+    const QJsonObject recorded = document.object().value(QStringLiteral("controllers")).toObject();
+    int ignored = 0;
+    QString problem;
+    if (!m_recorded.isEmpty() && !document.isObject()) {
+        ignored = 1;
+        problem = tr("not a JSON object");
+    }
     m_recorded.clear();
     m_recordedIds.clear();
     m_holdersKnown = true;
@@ -415,15 +422,21 @@ void Bridge::endSweep()
     for (auto it = recorded.begin(); it != recorded.end(); ++it) {
         const QString id = it.key();
         const QJsonObject entry = it.value().toObject();
-        if (!isUsableId(id))
+        if (!isUsableId(id)) {
+            if (ignored++ == 0)
+                problem = tr("%1 is not a controller ID").arg(quoted(id));
             continue;
+        }
         if (!m_records.contains(id) && !m_forgottenIds.contains(id)
             && isGiven(entry.value(QStringLiteral("port")).toString()))
             addLink(id, entry.value(QStringLiteral("port")).toString());
-        QStringList configs;
-        const QJsonArray topics = entry.value(QStringLiteral("configs")).toArray();
-        for (const QJsonValue &config : topics)
-            configs.append(config.toString());
+        const RecordedConfigs checked
+                = recordedConfigs(entry.value(QStringLiteral("configs")), m_options.discoveryPrefix,
+                                  m_options.topicPrefix, id);
+        if (checked.ignored > 0 && ignored == 0)
+            problem = checked.problem;
+        ignored += checked.ignored;
+        const QStringList &configs = checked.topics;
         if (!m_records.contains(id)) {
             if (m_holders.holder(id).isEmpty())
                 empty(id, configs);
@@ -433,12 +446,17 @@ void Bridge::endSweep()
             m_records[id].configs = configs;
             continue;
         }
-        for (const QString &config : std::as_const(configs)) {
+        for (const QString &config : configs) {
             if (!m_records.value(id).configs.contains(config)) {
                 printMessage(tr("removing the discovery configuration %1").arg(config));
                 m_client.publish(config, QByteArray(), true);
             }
         }
+    }
+    if (ignored > 0) {
+        printMessage(tr("%1: ignoring %n entry(s) this bridge cannot have recorded: %2", nullptr,
+                        ignored)
+                             .arg(recordTopic(), problem));
     }
     m_sweeping = false;
     publishRecords();

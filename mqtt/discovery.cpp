@@ -3,6 +3,7 @@
 
 #include "discovery.h"
 
+#include "messages.h"
 #include "orvaprotocol.h"
 
 #include <QJsonArray>
@@ -157,6 +158,47 @@ QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
                          QJsonDocument(config).toJson(QJsonDocument::Compact) });
     }
     return configs;
+}
+
+RecordedConfigs recordedConfigs(const QJsonValue &recorded, const QString &discoveryPrefix,
+                                const QString &topicPrefix, const QString &controllerId)
+{
+    // Home Assistant's components are lower case words; its object ids, like
+    // our node, take letters, digits, "_" and "-". The bounds keep a topic
+    // near the length of those we publish.
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+            QStringLiteral("%1/[a-z_]{1,32}/%2/[A-Za-z0-9_-]{1,64}/config")
+                    .arg(QRegularExpression::escape(discoveryPrefix),
+                         QRegularExpression::escape(discoveryNode(topicPrefix, controllerId)))));
+    RecordedConfigs result;
+    const auto ignore = [&result](const QString &problem) {
+        if (result.ignored++ == 0)
+            result.problem = problem;
+    };
+    if (recorded.isUndefined() || recorded.isNull())
+        return result;
+    if (!recorded.isArray()) {
+        ignore(Texts::tr("the configurations are not a list"));
+        return result;
+    }
+    for (const QJsonValue &value : recorded.toArray()) {
+        const QString topic = value.toString();
+        if (topic.isEmpty()) {
+            const QByteArray json
+                    = QJsonDocument(QJsonArray{ value }).toJson(QJsonDocument::Compact);
+            ignore(Texts::tr("%1 is not a topic")
+                           .arg(quoted(QString::fromUtf8(json.mid(1, json.size() - 2)))));
+        } else if (!own.match(topic).hasMatch()) {
+            ignore(Texts::tr("%1 is not a discovery topic of %2").arg(quoted(topic), controllerId));
+        } else if (result.topics.contains(topic)) {
+            continue;
+        } else if (result.topics.size() == maxRecordedConfigs) {
+            ignore(Texts::tr("more than %1 configurations").arg(maxRecordedConfigs));
+        } else {
+            result.topics.append(topic);
+        }
+    }
+    return result;
 }
 
 } // namespace OrvaMqtt

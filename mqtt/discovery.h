@@ -5,8 +5,10 @@
 #define DISCOVERY_H
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Home Assistant's discovery of a controller: what the bridge publishes so
 // that the controller shows as a device with a light and its set-up
@@ -35,6 +37,26 @@ QString discoveryNode(const QString &topicPrefix, const QString &controllerId);
 
 // Every configuration of one controller, the light first.
 QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names);
+
+// The most configuration topics of one controller that a record read back
+// from the broker may name: this version publishes six.
+constexpr int maxRecordedConfigs = 32;
+
+// The configuration topics that the bridge's record on the broker lists
+// for one controller, kept where its discovery (of this version or an
+// earlier one) could have published them: one level each for Home
+// Assistant's component and object, in the characters it takes, under the
+// controller's node. What the record says is anyone's word; what is left
+// out is counted, and the first problem told.
+struct RecordedConfigs
+{
+    QStringList topics;
+    int ignored = 0;
+    QString problem;
+};
+
+RecordedConfigs recordedConfigs(const QJsonValue &recorded, const QString &discoveryPrefix,
+                                const QString &topicPrefix, const QString &controllerId);
 
 } // namespace OrvaMqtt
 

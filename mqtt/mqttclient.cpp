@@ -6,16 +6,20 @@
 #include "commands.h"
 #include "messages.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -33,8 +37,11 @@ constexpr int finishTimeoutMs = 2000;
 constexpr int maxPacketSize = maxPayloadSize + 6 * 1024;
 // What the library logs about one failed attempt: a line or two of OpenSSL.
 constexpr int maxCauses = 4;
-// The user property that names the process behind an availability message.
+// The user properties of an availability message: the process behind it,
+// and when it published it (ms since the epoch), which tells a process
+// that came after us from an earlier run whose message a broker kept.
 constexpr char instanceProperty[] = "orva-mqtt-instance";
+constexpr char publishedProperty[] = "orva-mqtt-published";
 
 QString errorText(int rc)
 {
@@ -43,16 +50,84 @@ QString errorText(int rc)
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 
-// The disconnect callback gives either the library's error code or, when
-// the broker sent a DISCONNECT, an MQTT 5 reason code; those start at 0x80.
-QString disconnectText(int rc)
+// The CONNACK and the disconnect callback give MQTT 5 reason codes, which
+// start at 0x80; the disconnect callback gives the library's own error
+// codes too, which are small.
+QString failureText(MqttStep step, int code)
 {
-    if (rc >= MQTT_RC_UNSPECIFIED)
-        return QString::fromUtf8(mosquitto_reason_string(rc));
-    return errorText(rc);
+    if ((step == MqttStep::ConnectAnswer || step == MqttStep::Disconnect)
+        && code >= MQTT_RC_UNSPECIFIED)
+        return QString::fromUtf8(mosquitto_reason_string(code));
+    return errorText(code);
+}
+
+// What OpenSSL trusts when told to use its defaults: the file and the
+// directory that SSL_CERT_FILE and SSL_CERT_DIR name, else those it was
+// built with. libmosquitto takes these on every connection, where its own
+// switch to the system's store works on the first one only.
+void systemCertificates(QByteArray *file, QByteArray *dir)
+{
+    const char *fileFromEnvironment = std::getenv(X509_get_default_cert_file_env());
+    const char *dirFromEnvironment = std::getenv(X509_get_default_cert_dir_env());
+    *file = fileFromEnvironment ? fileFromEnvironment : X509_get_default_cert_file();
+    *dir = dirFromEnvironment ? dirFromEnvironment : X509_get_default_cert_dir();
+    // libmosquitto refuses a CA file it cannot open; OpenSSL skips it.
+    if (!QFileInfo(QString::fromLocal8Bit(*file)).isReadable())
+        file->clear();
+}
+
+QByteArray now()
+{
+    return QByteArray::number(QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace
+
+// Requests fail for what they carry (a topic the library refuses, a QoS or
+// size the broker does not take) or because the socket is gone. Anything
+// the socket steps return has closed the connection already; of the
+// broker's answers, only a bad password or a refusal of this client stays
+// as it is when asked again.
+MqttFailure sortFailure(MqttStep step, int code)
+{
+    switch (step) {
+    case MqttStep::Request:
+        switch (code) {
+        case MOSQ_ERR_SUCCESS:
+            return MqttFailure::None;
+        case MOSQ_ERR_NO_CONN:
+        case MOSQ_ERR_CONN_LOST:
+        case MOSQ_ERR_ERRNO:
+        case MOSQ_ERR_TLS:
+        case MOSQ_ERR_KEEPALIVE:
+            return MqttFailure::Connection;
+        default:
+            return MqttFailure::Request;
+        }
+    case MqttStep::Traffic:
+        return code == MOSQ_ERR_SUCCESS ? MqttFailure::None : MqttFailure::Connection;
+    case MqttStep::ConnectAnswer:
+        switch (code) {
+        case MQTT_RC_SUCCESS:
+            return MqttFailure::None;
+        case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
+        case MQTT_RC_NOT_AUTHORIZED:
+            return MqttFailure::Refusal;
+        default:
+            return MqttFailure::Connection;
+        }
+    case MqttStep::Disconnect:
+        switch (code) {
+        case MQTT_RC_NORMAL_DISCONNECTION: // ours
+            return MqttFailure::None;
+        case MQTT_RC_SESSION_TAKEN_OVER:
+            return MqttFailure::TakenOver;
+        default:
+            return MqttFailure::Connection;
+        }
+    }
+    return MqttFailure::Connection;
+}
 
 MqttClient::MqttClient(const BrokerSettings &settings, QObject *parent)
     : QObject(parent)
@@ -63,7 +138,7 @@ MqttClient::MqttClient(const BrokerSettings &settings, QObject *parent)
     // keep-alive; looking a few times per period is early enough.
     m_keepAliveTimer.setInterval(keepAliveSeconds * 1000 / 4);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
-        check(mosquitto_loop_misc(m_mosq));
+        fail(MqttStep::Traffic, mosquitto_loop_misc(m_mosq));
         updateWriteNotifier();
     });
     m_retryTimer.setSingleShot(true);
@@ -90,18 +165,10 @@ bool MqttClient::setUp(QString *error)
     mosquitto_disconnect_v5_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_v5_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_unsubscribe_callback_set(m_mosq, &MqttClient::onUnsubscribe);
+    mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
-    mosquitto_publish_callback_set(m_mosq, [](mosquitto *, void *self, int) {
-        --static_cast<MqttClient *>(self)->m_unacknowledged;
-    });
     m_instance = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    mosquitto_property *willProperties = nullptr;
-    mosquitto_property_add_string_pair(&willProperties, MQTT_PROP_USER_PROPERTY, instanceProperty,
-                                       m_instance.constData());
-    int rc = mosquitto_will_set_v5(m_mosq, m_settings.willTopic.toUtf8().constData(), 7, "offline",
-                                   1, true, willProperties);
-    if (rc != MOSQ_ERR_SUCCESS)
-        mosquitto_property_free_all(&willProperties);
+    int rc = setWill();
     if (rc == MOSQ_ERR_SUCCESS && !m_settings.username.isEmpty()) {
         rc = mosquitto_username_pw_set(
                 m_mosq, m_settings.username.toUtf8().constData(),
@@ -118,20 +185,32 @@ bool MqttClient::setUp(QString *error)
 
 int MqttClient::setUpTls()
 {
-    const QByteArray ca = m_settings.caFile.toLocal8Bit();
+    QByteArray caFile = m_settings.caFile.toLocal8Bit();
+    QByteArray caDir;
+    if (caFile.isEmpty())
+        systemCertificates(&caFile, &caDir);
     const QByteArray cert = m_settings.certFile.toLocal8Bit();
     const QByteArray key = m_settings.keyFile.toLocal8Bit();
-    if (ca.isEmpty()) {
-        const int rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        if (rc != MOSQ_ERR_SUCCESS || cert.isEmpty())
-            return rc;
-    }
-    // mosquitto_tls_set wants a CA file or directory even where the system's
-    // CAs are used: the directory is the system's.
-    return mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(),
-                             ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
+    return mosquitto_tls_set(m_mosq, caFile.isEmpty() ? nullptr : caFile.constData(),
+                             caDir.isEmpty() ? nullptr : caDir.constData(),
                              cert.isEmpty() ? nullptr : cert.constData(),
                              key.isEmpty() ? nullptr : key.constData(), nullptr);
+}
+
+// Set again before each attempt, so that it carries the time of the
+// connection it belongs to.
+int MqttClient::setWill()
+{
+    mosquitto_property *properties = nullptr;
+    mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
+                                       m_instance.constData());
+    mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, publishedProperty,
+                                       now().constData());
+    const int rc = mosquitto_will_set_v5(m_mosq, m_settings.willTopic.toUtf8().constData(), 7,
+                                         "offline", m_willQos, true, properties);
+    if (rc != MOSQ_ERR_SUCCESS)
+        mosquitto_property_free_all(&properties);
+    return rc;
 }
 
 QString MqttClient::address() const
@@ -145,36 +224,72 @@ void MqttClient::start()
 }
 
 // The TCP connection is made here; the broker's CONNACK arrives through the
-// socket and ends in onConnect.
+// socket and ends in answered().
 void MqttClient::attempt()
 {
+    if (m_state != State::Idle && m_state != State::WaitingToRetry)
+        return;
+    m_state = State::Connecting;
     m_causes.clear();
-    mosquitto_property *properties = nullptr;
-    mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maxPacketSize);
-    const int rc
-            = mosquitto_connect_bind_v5(m_mosq, m_settings.host.toUtf8().constData(),
-                                        m_settings.port, keepAliveSeconds, nullptr, properties);
-    mosquitto_property_free_all(&properties);
+    int rc = setWill();
+    if (rc == MOSQ_ERR_SUCCESS) {
+        mosquitto_property *properties = nullptr;
+        mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maxPacketSize);
+        rc = mosquitto_connect_bind_v5(m_mosq, m_settings.host.toUtf8().constData(),
+                                       m_settings.port, keepAliveSeconds, nullptr, properties);
+        mosquitto_property_free_all(&properties);
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
-        lost(errorText(rc));
+        fail(MqttStep::Traffic, rc);
         return;
     }
     watchSocket();
     updateWriteNotifier();
 }
 
+// The one place that sorts a failure and decides what follows it.
+void MqttClient::fail(MqttStep step, int code, const QString &request)
+{
+    if (m_state == State::Finished || m_state == State::Idle)
+        return;
+    switch (sortFailure(step, code)) {
+    case MqttFailure::None:
+        return;
+    case MqttFailure::Request:
+        // Told once per connection: the same request tends to come again.
+        if (!m_failedRequests.contains(request)) {
+            m_failedRequests.insert(request);
+            printMessage(QStringLiteral("%1: %2").arg(request, failureText(step, code)));
+        }
+        return;
+    case MqttFailure::Connection:
+        // The library may report one loss twice: from the socket step and
+        // from its disconnect callback.
+        if (m_state == State::Connecting || m_state == State::CheckingSession
+            || m_state == State::Connected)
+            connectionLost(failureText(step, code));
+        return;
+    case MqttFailure::Refusal:
+        giveUp();
+        emit refused(failureText(step, code));
+        return;
+    case MqttFailure::TakenOver:
+        giveUp();
+        emit takenOver();
+        return;
+    }
+}
+
 // Reported once per change of state: the retries that fail the same way
 // are silent. The library's own words on the failure (OpenSSL's reason for
 // a TLS error) go with the reason.
-void MqttClient::lost(const QString &reason)
+void MqttClient::connectionLost(const QString &reason)
 {
+    const bool wasConnected = m_state == State::Connected;
     unwatchSocket();
-    const bool wasConnected = m_connected;
-    m_connected = false;
+    m_state = State::WaitingToRetry;
     m_unacknowledged = 0;
     m_checkMid = -1;
-    if (m_finished)
-        return;
     QString failure = reason;
     if (!m_causes.isEmpty()) {
         if (failure.endsWith(QLatin1Char('.')))
@@ -185,13 +300,23 @@ void MqttClient::lost(const QString &reason)
     if (wasConnected) {
         printMessage(tr("lost the broker %1: %2; reconnecting").arg(address(), failure));
         m_retryDelay = 1;
-        emit disconnected();
     } else if (failure != m_reported) {
         printMessage(tr("cannot reach the broker %1: %2; retrying").arg(address(), failure));
     }
     m_reported = failure;
     m_retryTimer.start(m_retryDelay * 1000);
     m_retryDelay = qMin(m_retryDelay * 2, maxRetryDelay);
+    if (wasConnected)
+        emit disconnected();
+}
+
+// Nothing follows: no socket watched, no retry.
+void MqttClient::giveUp()
+{
+    unwatchSocket();
+    m_retryTimer.stop();
+    m_state = State::Finished;
+    m_checkMid = -1;
 }
 
 void MqttClient::watchSocket()
@@ -202,13 +327,13 @@ void MqttClient::watchSocket()
         return;
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this, fd] {
-        check(mosquitto_loop_read(m_mosq, 1));
+        fail(MqttStep::Traffic, mosquitto_loop_read(m_mosq, 1));
         acknowledgeNow(fd);
         updateWriteNotifier();
     });
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
-        check(mosquitto_loop_write(m_mosq, 1));
+        fail(MqttStep::Traffic, mosquitto_loop_write(m_mosq, 1));
         updateWriteNotifier();
     });
     m_keepAliveTimer.start();
@@ -244,40 +369,55 @@ void MqttClient::updateWriteNotifier()
         m_writeNotifier->setEnabled(mosquitto_want_write(m_mosq));
 }
 
-void MqttClient::check(int rc)
+void MqttClient::onConnect(mosquitto *, void *self, int rc, int,
+                           const mosquitto_property *properties)
 {
-    if (rc != MOSQ_ERR_SUCCESS && (m_readNotifier || m_connected))
-        lost(errorText(rc));
+    static_cast<MqttClient *>(self)->answered(rc, properties);
 }
 
-void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto_property *)
+// A broker that allows QoS 0 only refuses a will at QoS 1 and says so; it
+// is asked again at once with the will at QoS 0. Whatever it allows is
+// what we publish and subscribe at from then on.
+void MqttClient::answered(int rc, const mosquitto_property *properties)
 {
-    auto *client = static_cast<MqttClient *>(self);
-    // Trying again would only be refused again.
-    if (rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED) {
-        client->m_finished = true;
-        emit client->refused(QString::fromUtf8(mosquitto_reason_string(rc)));
+    if (m_state != State::Connecting)
+        return;
+    // The broker closes the connection after a refusal; the next attempt
+    // closes our end.
+    if (rc == MQTT_RC_QOS_NOT_SUPPORTED && m_willQos > 0) {
+        m_willQos = 0;
+        unwatchSocket();
+        m_state = State::WaitingToRetry;
+        m_retryTimer.start(0);
         return;
     }
     if (rc != MQTT_RC_SUCCESS) {
-        mosquitto_disconnect(client->m_mosq);
-        client->lost(QString::fromUtf8(mosquitto_reason_string(rc)));
+        fail(MqttStep::ConnectAnswer, rc);
         return;
     }
-    if (client->m_wasConnected)
-        client->checkSession();
+    quint8 maximumQos = 2;
+    mosquitto_property_read_byte(properties, MQTT_PROP_MAXIMUM_QOS, &maximumQos, false);
+    const int qos = qMin(1, int(maximumQos));
+    if (qos < m_qos)
+        printMessage(tr("the broker %1 allows QoS 0 only; publishing and subscribing at QoS 0")
+                             .arg(address()));
+    m_qos = qos;
+    if (m_firstConnected >= 0)
+        checkSession();
     else
-        client->becomeConnected();
+        becomeConnected();
 }
 
 void MqttClient::becomeConnected()
 {
-    m_connected = true;
-    m_wasConnected = true;
+    m_state = State::Connected;
+    if (m_firstConnected < 0)
+        m_firstConnected = QDateTime::currentMSecsSinceEpoch();
     m_unacknowledged = 0;
     m_retryDelay = 1;
     m_reported.clear();
     m_causes.clear();
+    m_failedRequests.clear();
     printMessage(tr("connected to the broker %1").arg(address()));
     emit connected();
 }
@@ -288,10 +428,12 @@ void MqttClient::becomeConnected()
 // another process, as its "online" or as its will when we took the session
 // back just now. The retained message comes right after the SUBSCRIBE's
 // acknowledgement, and before that of the UNSUBSCRIBE that follows it.
-// Only a reconnection is checked: the first connection may well find what
-// an earlier run of the bridge left.
+// Only a reconnection is checked, and only what was published after this
+// process first connected counts: a broker may well keep what an earlier
+// run of the bridge left, even across a restart from an older database.
 void MqttClient::checkSession()
 {
+    m_state = State::CheckingSession;
     m_otherInstance = false;
     const QByteArray topic = m_settings.willTopic.toUtf8();
     int rc = mosquitto_subscribe(m_mosq, nullptr, topic.constData(), 0);
@@ -299,7 +441,10 @@ void MqttClient::checkSession()
         rc = mosquitto_unsubscribe(m_mosq, &m_checkMid, topic.constData());
     if (rc != MOSQ_ERR_SUCCESS) {
         m_checkMid = -1;
-        lost(errorText(rc));
+        fail(MqttStep::Request, rc, tr("cannot read %1").arg(m_settings.willTopic));
+        // What a request that failed leaves: a connection without the check.
+        if (m_state == State::CheckingSession)
+            becomeConnected();
     }
 }
 
@@ -307,23 +452,22 @@ void MqttClient::checkSession()
 // once: a clean one, which leaves the other client's availability alone.
 void MqttClient::endSessionCheck()
 {
-    if (m_checkMid < 0)
+    if (m_state != State::CheckingSession)
         return; // the connection was lost meanwhile
     m_checkMid = -1;
     if (!m_otherInstance) {
         becomeConnected();
         return;
     }
-    m_finished = true;
     mosquitto_disconnect(m_mosq);
-    unwatchSocket();
+    giveUp();
     emit takenOver();
 }
 
 void MqttClient::onUnsubscribe(mosquitto *, void *self, int mid)
 {
     auto *client = static_cast<MqttClient *>(self);
-    if (mid == client->m_checkMid)
+    if (client->m_state == State::CheckingSession && mid == client->m_checkMid)
         QMetaObject::invokeMethod(client, &MqttClient::endSessionCheck, Qt::QueuedConnection);
 }
 
@@ -331,16 +475,16 @@ void MqttClient::onUnsubscribe(mosquitto *, void *self, int mid)
 // reconnect; the one that was there first gives way for good.
 void MqttClient::onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *)
 {
+    static_cast<MqttClient *>(self)->fail(MqttStep::Disconnect, rc);
+}
+
+// At QoS 1 when the broker acknowledges the message, at QoS 0 when it has
+// been written to the socket.
+void MqttClient::onPublish(mosquitto *, void *self, int)
+{
     auto *client = static_cast<MqttClient *>(self);
-    if (rc == MQTT_RC_SESSION_TAKEN_OVER && !client->m_finished) {
-        client->m_finished = true;
-        client->unwatchSocket();
-        client->m_connected = false;
-        emit client->takenOver();
-        return;
-    }
-    if (rc != MQTT_RC_NORMAL_DISCONNECTION)
-        client->lost(disconnectText(rc));
+    if (client->m_unacknowledged > 0)
+        --client->m_unacknowledged;
 }
 
 // A broker that ignores our maximum packet size still costs no more than
@@ -351,10 +495,12 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
                            const mosquitto_property *properties)
 {
     auto *client = static_cast<MqttClient *>(self);
-    if (client->m_checkMid >= 0) {
+    if (client->m_state == State::CheckingSession) {
         client->sessionCheckMessage(message, properties);
         return;
     }
+    if (client->m_state != State::Connected)
+        return;
     if (message->payloadlen > maxPacketSize) {
         printMessage(QStringLiteral("%1: %2").arg(
                 QString::fromUtf8(message->topic),
@@ -381,19 +527,33 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
             message->retain, userProperties);
 }
 
+// Another process's availability counts when it was published after we
+// first connected; one without the time of publication comes from a bridge
+// that did not give it, which is older.
 void MqttClient::sessionCheckMessage(const mosquitto_message *message,
                                      const mosquitto_property *properties)
 {
     if (m_settings.willTopic != QString::fromUtf8(message->topic))
         return;
-    char *name = nullptr;
-    char *value = nullptr;
-    if (mosquitto_property_read_string_pair(properties, MQTT_PROP_USER_PROPERTY, &name, &value,
-                                            false)
-        && qstrcmp(name, instanceProperty) == 0 && m_instance != value)
+    QByteArray instance;
+    qint64 published = -1;
+    bool skipFirst = false;
+    for (const mosquitto_property *property = properties;; skipFirst = true) {
+        char *name = nullptr;
+        char *value = nullptr;
+        property = mosquitto_property_read_string_pair(property, MQTT_PROP_USER_PROPERTY, &name,
+                                                       &value, skipFirst);
+        if (!property)
+            break;
+        if (qstrcmp(name, instanceProperty) == 0)
+            instance = value;
+        else if (qstrcmp(name, publishedProperty) == 0)
+            published = QByteArray(value).toLongLong();
+        free(name);
+        free(value);
+    }
+    if (!instance.isEmpty() && instance != m_instance && published >= m_firstConnected)
         m_otherInstance = true;
-    free(name);
-    free(value);
 }
 
 // The library's errors and warnings say what its return codes do not: why a
@@ -416,57 +576,68 @@ void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
 void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain,
                          const UserProperty &property)
 {
-    if (!m_connected)
+    if (m_state != State::Connected)
         return;
     mosquitto_property *properties = nullptr;
-    if (topic == m_settings.willTopic)
+    if (topic == m_settings.willTopic) {
         mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
                                            m_instance.constData());
+        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, publishedProperty,
+                                           now().constData());
+    }
     if (!property.first.isEmpty())
         mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY,
                                            property.first.constData(), property.second.constData());
+    // Counted first: at QoS 0 the library may report it sent before it returns.
+    ++m_unacknowledged;
     const int rc = mosquitto_publish_v5(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
-                                        payload.constData(), 1, retain, properties);
+                                        payload.constData(), m_qos, retain, properties);
     mosquitto_property_free_all(&properties);
-    if (rc == MOSQ_ERR_SUCCESS)
-        ++m_unacknowledged;
-    check(rc);
+    if (rc != MOSQ_ERR_SUCCESS && m_unacknowledged > 0)
+        --m_unacknowledged;
+    fail(MqttStep::Request, rc, tr("cannot publish on %1").arg(topic));
     updateWriteNotifier();
 }
 
 void MqttClient::subscribe(const QString &pattern)
 {
-    check(mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), 1));
+    if (m_state != State::Connected)
+        return;
+    fail(MqttStep::Request,
+         mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), m_qos),
+         tr("cannot subscribe to %1").arg(pattern));
     updateWriteNotifier();
 }
 
 void MqttClient::unsubscribe(const QString &pattern)
 {
-    check(mosquitto_unsubscribe(m_mosq, nullptr, pattern.toUtf8().constData()));
+    if (m_state != State::Connected)
+        return;
+    fail(MqttStep::Request, mosquitto_unsubscribe(m_mosq, nullptr, pattern.toUtf8().constData()),
+         tr("cannot unsubscribe from %1").arg(pattern));
     updateWriteNotifier();
 }
 
 // Closing a socket with unread acknowledgements in it resets the connection,
 // and the broker would then publish the will: so the acknowledgements of
-// what was published are awaited before the DISCONNECT.
+// what was published are awaited before the DISCONNECT. Anything but a
+// connection that is up is left to the will.
 void MqttClient::finish()
 {
-    m_retryTimer.stop();
     QElapsedTimer timer;
     timer.start();
-    while (m_connected && (m_unacknowledged > 0 || mosquitto_want_write(m_mosq))
+    while (m_state == State::Connected && (m_unacknowledged > 0 || mosquitto_want_write(m_mosq))
            && !timer.hasExpired(finishTimeoutMs)) {
         if (!pump(POLLIN | (mosquitto_want_write(m_mosq) ? POLLOUT : 0)))
             break;
     }
-    m_finished = true;
-    if (m_connected) {
+    const bool connected = m_state == State::Connected;
+    giveUp();
+    if (connected) {
         mosquitto_disconnect(m_mosq);
         while (mosquitto_want_write(m_mosq) && !timer.hasExpired(finishTimeoutMs) && pump(POLLOUT))
             ;
     }
-    unwatchSocket();
-    m_connected = false;
 }
 
 // One step of the socket outside the event loop.
@@ -480,7 +651,8 @@ bool MqttClient::pump(short events)
         rc = mosquitto_loop_write(m_mosq, 1);
     if (rc == MOSQ_ERR_SUCCESS && (fd.revents & (POLLIN | POLLHUP | POLLERR)))
         rc = mosquitto_loop_read(m_mosq, 1);
-    return rc == MOSQ_ERR_SUCCESS && m_connected;
+    fail(MqttStep::Traffic, rc);
+    return rc == MOSQ_ERR_SUCCESS;
 }
 
 } // namespace OrvaMqtt

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -35,11 +36,34 @@ struct BrokerSettings
 // A user property of MQTT 5: name and value.
 using UserProperty = QPair<QByteArray, QByteArray>;
 
+// Where a code that libmosquitto or the broker gives comes from: the same
+// number means one thing from a request and another from the socket.
+enum class MqttStep {
+    Request, // the return of a publish, subscribe or unsubscribe
+    Traffic, // the return of a connect or of a read, write or keep-alive step
+    ConnectAnswer, // the reason code of the broker's CONNACK
+    Disconnect, // the code of the disconnect callback
+};
+
+// What a failure means for the connection.
+enum class MqttFailure {
+    None, // no failure
+    Request, // this one request failed; the connection is fine
+    Connection, // the connection is gone: connect again after a back-off
+    Refusal, // the broker refuses us for good: trying again would not help
+    TakenOver, // another client took our session
+};
+
+// What the client makes of a code: the one place that tells a request that
+// failed from a connection that is gone.
+MqttFailure sortFailure(MqttStep step, int code);
+
 // A libmosquitto client driven by the Qt event loop: its socket in socket
 // notifiers (the write side only while the library has something to send)
 // and its keep-alive on one timer. An unreachable broker is tried again
 // after 1 s, doubling to 30 s. It speaks MQTT 5, so that it can tell the
-// broker the largest packet it takes and hear why the broker ends a session.
+// broker the largest packet it takes, hear why the broker ends a session
+// and publish at the highest QoS the broker allows, up to 1.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -50,7 +74,7 @@ public:
 
     bool setUp(QString *error);
     void start();
-    bool isConnected() const { return m_connected; }
+    bool isConnected() const { return m_state == State::Connected; }
     // `property`, if named: a user property (name, value) the message
     // carries, so that whoever reads it knows where it comes from.
     void publish(const QString &topic, const QByteArray &payload, bool retain,
@@ -74,16 +98,32 @@ signals:
                  const QList<UserProperty> &properties);
 
 private:
-    static void onConnect(mosquitto *, void *self, int rc, int flags, const mosquitto_property *);
+    // The connection's life. Only Connected takes requests.
+    enum class State {
+        Idle, // not started
+        Connecting, // the CONNECT is out, the CONNACK awaited
+        CheckingSession, // reconnected: reading who held the session meanwhile
+        Connected,
+        WaitingToRetry, // the connection failed or was lost; the retry timer runs
+        Finished, // finish(), a refusal or a take-over: nothing follows
+    };
+
+    static void onConnect(mosquitto *, void *self, int rc, int flags,
+                          const mosquitto_property *properties);
     static void onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *);
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
                           const mosquitto_property *properties);
     static void onUnsubscribe(mosquitto *, void *self, int mid);
+    static void onPublish(mosquitto *, void *self, int mid);
     static void onLog(mosquitto *, void *self, int level, const char *text);
 
     int setUpTls();
+    int setWill();
     void attempt();
-    void lost(const QString &reason);
+    void answered(int rc, const mosquitto_property *properties);
+    void fail(MqttStep step, int code, const QString &request = QString());
+    void connectionLost(const QString &reason);
+    void giveUp();
     void checkSession();
     void sessionCheckMessage(const mosquitto_message *message,
                              const mosquitto_property *properties);
@@ -93,26 +133,28 @@ private:
     static void acknowledgeNow(int fd);
     void unwatchSocket();
     void updateWriteNotifier();
-    void check(int rc);
     bool pump(short events);
     QString address() const;
 
     BrokerSettings m_settings;
     mosquitto *m_mosq = nullptr;
+    State m_state = State::Idle;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_keepAliveTimer;
     QTimer m_retryTimer;
     int m_retryDelay = 1;
-    int m_unacknowledged = 0; // QoS 1 messages the broker has not acknowledged
-    bool m_connected = false;
-    bool m_wasConnected = false; // since the start of the program
+    int m_qos = 1; // what we publish and subscribe at: 1, or 0 where the broker allows no more
+    int m_willQos = 1;
+    int m_unacknowledged
+            = 0; // publishes the broker has not acknowledged or, at QoS 0, not been sent
     QByteArray m_instance; // marks what this process publishes on the will topic
-    int m_checkMid = -1; // the session check's UNSUBSCRIBE; -1: no check running
-    bool m_otherInstance = false; // the check saw another process's availability
+    qint64 m_firstConnected = -1; // ms since the epoch; -1: never connected
+    int m_checkMid = -1; // the session check's UNSUBSCRIBE
+    bool m_otherInstance = false; // the check saw a newer process's availability
     QString m_reported; // the failure last printed; empty while connected
     QStringList m_causes; // what the library logged since the attempt began
-    bool m_finished = false;
+    QSet<QString> m_failedRequests; // told once per connection
 };
 
 } // namespace OrvaMqtt

@@ -66,11 +66,14 @@ bool Broker::start()
     return false;
 }
 
-void Broker::stop()
+void Broker::stop(bool saving)
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.kill();
+    if (saving)
+        m_process.terminate();
+    else
+        m_process.kill();
     m_process.waitForFinished(3000);
 }
 

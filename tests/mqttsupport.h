@@ -41,8 +41,10 @@ public:
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
 
     bool start();
-    // Hard, as a crash would: nothing retained survives.
-    void stop();
+    // Hard, as a crash would: nothing retained survives. `saving`: as a
+    // service manager stops it, so that a broker with persistence writes
+    // its database.
+    void stop(bool saving = false);
 
 private:
     QTemporaryDir m_dir;

@@ -36,6 +36,8 @@ private slots:
     void discovery();
     void homeAssistantRestart();
     void discoveryRemoval();
+    void strangeRecord_data();
+    void strangeRecord();
     void commands_data();
     void commands();
     void fleetTopic();
@@ -362,6 +364,68 @@ void tst_Mqtt::discoveryRemoval()
              6);
     QTest::qWait(200);
     QVERIFY(m_peer->payloads(foreign, mark).isEmpty());
+}
+
+void tst_Mqtt::strangeRecord_data()
+{
+    QTest::addColumn<QJsonValue>("config"); // "@" stands for the discovery prefix
+    QTest::addColumn<bool>("foreign"); // the topic holds another bridge's configuration
+    QTest::newRow("a wildcard") << QJsonValue("@/light/+/light/config") << false;
+    QTest::newRow("a number") << QJsonValue(5) << false;
+    QTest::newRow("an empty string") << QJsonValue("") << false;
+    QTest::newRow("another bridge's configuration")
+            << QJsonValue("@/light/other_gone/light/config") << true;
+}
+
+// The bridge's record on the broker, as anyone may have left it, names a
+// controller that is gone and, among its configurations, something the
+// bridge cannot have published: the bridge says so once, touches nothing
+// of it, stays connected and empties the rest.
+void tst_Mqtt::strangeRecord()
+{
+    QFETCH(QJsonValue, config);
+    QFETCH(bool, foreign);
+    if (config.isString())
+        config = config.toString().replace('@', m_discoveryPrefix);
+    const QString records = topic("bridge/" + m_clientId + "/discovery");
+    const QByteArray record
+            = QJsonDocument(
+                      QJsonObject{ { "controllers",
+                                     QJsonObject{ { "gone",
+                                                    QJsonObject{ { "port", "/dev/gone" },
+                                                                 { "configs",
+                                                                   QJsonArray{ config } } } } } } })
+                      .toJson(QJsonDocument::Compact);
+    const QByteArray foreignPayload = R"({"name":"another bridge's"})";
+    if (foreign)
+        m_peer->publish(config.toString(), foreignPayload, true);
+    m_peer->publish(records, record, true);
+    QVERIFY(!m_peer->waitFor(records, 0, record).isEmpty());
+    m_peer->publish(topic("gone/availability"), "offline", true);
+    QVERIFY(!m_peer->waitFor(topic("gone/availability"), 0, "offline").isEmpty());
+
+    const int mark = m_peer->size();
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+            m_peer->payloads(topic("gone/availability"), mark).contains(QByteArray()),
+            qPrintable(bridgeErrors()), 5000);
+    QVERIFY(!m_peer->waitFor(records, mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("controllers").toObject().keys()
+                               == QStringList{ "stage1" };
+                   }).isEmpty());
+    // A reconnection would come after a second.
+    QTest::qWait(2500);
+    const QString errors = bridgeErrors();
+    QCOMPARE(errors.count("connected to the broker"), 1);
+    QVERIFY2(!errors.contains("lost the broker"), qPrintable(errors));
+    QCOMPARE(errors.count("ignoring 1 entry"), 1);
+    QVERIFY2(!errors.contains("removing the discovery configuration"), qPrintable(errors));
+    if (foreign)
+        QVERIFY(m_peer->payloads(config.toString(), mark).isEmpty());
+    m_peer->publish(topic("stage1/set"), R"({"brightness":4})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 04 03 00 01" });
 }
 
 void tst_Mqtt::commands_data()

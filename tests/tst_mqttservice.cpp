@@ -15,8 +15,9 @@
 #include "testsupport.h"
 
 // orva-mqtt as an unattended service: bounded memory whatever is published,
-// one bridge per client id, systemd's notifications and watchdog, and TLS
-// failures that name their cause.
+// one bridge per client id, systemd's notifications and watchdog, TLS
+// failures that name their cause, and brokers that restart or allow less
+// than the usual.
 
 namespace {
 
@@ -132,6 +133,11 @@ private slots:
     void certificateOptions();
     void clientCertificate_data();
     void clientCertificate();
+    void reconnectsOverTls_data();
+    void reconnectsOverTls();
+    void brokerWithOlderDatabase();
+    void brokerAllowsQos0_data();
+    void brokerAllowsQos0();
 
 private:
     // The options of startBridge() with another broker and given ports.
@@ -454,6 +460,149 @@ void tst_MqttService::clientCertificate()
     QVERIFY2(errors.contains("connected to the broker") == connects, qPrintable(errors));
     QVERIFY2(errors.contains("cannot reach the broker") != connects, qPrintable(errors));
     QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+void tst_MqttService::reconnectsOverTls_data()
+{
+    QTest::addColumn<QString>("trust"); // how the bridge is told of the test's CA
+    QTest::newRow("--ca-file") << "option";
+    QTest::newRow("the system's store from SSL_CERT_FILE") << "SSL_CERT_FILE";
+    QTest::newRow("the system's store from SSL_CERT_DIR") << "SSL_CERT_DIR";
+}
+
+// A TLS broker that restarts: the bridge connects again, trusting what it
+// trusted the first time, also where that is OpenSSL's default store,
+// which the test points at its own CA.
+void tst_MqttService::reconnectsOverTls()
+{
+    QFETCH(QString, trust);
+    Broker broker(tlsListener);
+    QVERIFY(makeTlsFiles(broker, "IP:127.0.0.1"));
+    QVERIFY(broker.start());
+    QStringList arguments = { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                              "--port", m_links.filePath("stage1") };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("SSL_CERT_FILE");
+    env.remove("SSL_CERT_DIR");
+    if (trust == "option") {
+        arguments << "--ca-file" << broker.dir() + "/ca.pem";
+    } else if (trust == "SSL_CERT_FILE") {
+        env.insert(trust, broker.dir() + "/ca.pem");
+    } else {
+        QVERIFY(QDir(broker.dir()).mkdir("certs"));
+        QVERIFY(QFile::copy(broker.dir() + "/ca.pem", broker.dir() + "/certs/ca.pem"));
+        QVERIFY(openssl(broker.dir(), "rehash certs"));
+        env.insert(trust, broker.dir() + "/certs");
+    }
+    m_bridge.setProcessEnvironment(env);
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(waitForErrors("connected to the broker", 5000), qPrintable(bridgeErrors()));
+
+    broker.stop();
+    QVERIFY2(waitForErrors("lost the broker", 5000), qPrintable(bridgeErrors()));
+    QVERIFY(broker.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().count("connected to the broker") == 2,
+                              qPrintable(bridgeErrors()), 15000);
+    QVERIFY2(!bridgeErrors().contains("cannot reach the broker"), qPrintable(bridgeErrors()));
+}
+
+// A broker with persistence that restarts from a database older than the
+// bridge's connection shows the availability an earlier run left: the
+// bridge takes that for what it is and stays, where a process that took
+// its session after it connected makes it give way (sameClientId).
+void tst_MqttService::brokerWithOlderDatabase()
+{
+    Broker broker("allow_anonymous true\npersistence true\npersistence_location @DIR/");
+    QVERIFY(broker.start());
+    startDevices(1);
+    const QStringList arguments = bridgeArguments(broker.url(), { "stage1" });
+    {
+        Peer peer(broker.port());
+        QVERIFY(peer.isReady());
+        m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+        QVERIFY(m_bridge.waitForStarted(5000));
+        QVERIFY2(!peer.waitFor(bridgeAvailability(), 0, "online").isEmpty(),
+                 qPrintable(bridgeErrors()));
+        sendSignal(SIGTERM);
+        QVERIFY(m_bridge.waitForFinished(5000));
+        QVERIFY(!peer.waitFor(bridgeAvailability(), 0, "offline").isEmpty());
+    }
+    // The database now holds the earlier run's "offline".
+    broker.stop(true);
+    QVERIFY(broker.start());
+    m_errors.clear();
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(waitForErrors("connected to the broker", 5000), qPrintable(bridgeErrors()));
+    {
+        Peer peer(broker.port());
+        QVERIFY(peer.isReady());
+        QVERIFY2(!peer.waitFor(bridgeAvailability(), 0, "online").isEmpty(),
+                 qPrintable(bridgeErrors()));
+    }
+
+    // Back from that database, without this run's "online".
+    broker.stop();
+    QVERIFY(broker.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().count("connected to the broker") == 2,
+                              qPrintable(bridgeErrors()), 15000);
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+    Peer peer(broker.port());
+    QVERIFY(peer.isReady());
+    QVERIFY2(!peer.waitFor(bridgeAvailability(), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QVERIFY2(!bridgeErrors().contains("took the session"), qPrintable(bridgeErrors()));
+}
+
+void tst_MqttService::brokerAllowsQos0_data()
+{
+    QTest::addColumn<int>("maxQos");
+    QTest::newRow("QoS 0 only") << 0;
+    QTest::newRow("up to QoS 1") << 1;
+}
+
+// A broker's maximum QoS (mosquitto's max_qos, some hosted brokers' rule):
+// the bridge connects at what it allows, serves its controller and on
+// SIGTERM still publishes "offline" before it leaves.
+void tst_MqttService::brokerAllowsQos0()
+{
+    QFETCH(int, maxQos);
+    Broker broker(QStringLiteral("allow_anonymous true\nmax_qos %1").arg(maxQos));
+    QVERIFY(broker.start());
+    startDevices(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(broker.url(), { "stage1" }));
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(waitForErrors("connected to the broker", 5000), qPrintable(bridgeErrors()));
+    QCOMPARE(bridgeErrors().contains("allows QoS 0 only"), maxQos == 0);
+
+    // The test's peer publishes at QoS 1, which such a broker refuses.
+    const auto publish = [&broker](const QString &topic, const QByteArray &payload) {
+        return QProcess::execute("mosquitto_pub",
+                                 { "-p", QString::number(broker.port()), "-t", topic, "-m",
+                                   QString::fromUtf8(payload) });
+    };
+    QProcess subscriber;
+    subscriber.start("mosquitto_sub", { "-p", QString::number(broker.port()), "-v", "-t", "#" });
+    QVERIFY(subscriber.waitForStarted(5000));
+    QByteArray seen;
+    QTRY_VERIFY2_WITH_TIMEOUT((seen += subscriber.readAllStandardOutput())
+                                      .contains(bridgeAvailability().toUtf8() + " online"),
+                              seen.constData(), 5000);
+    QCOMPARE(m_devices[0]->waitForFrames(1, 5000).size(), 1);
+    QCOMPARE(publish(topic("stage1/set"), R"({"brightness":5})"), 0);
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 05 03 00 01" });
+
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    QCOMPARE(m_bridge.exitCode(), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT((seen += subscriber.readAllStandardOutput())
+                                      .contains(bridgeAvailability().toUtf8() + " offline"),
+                              seen.constData(), 5000);
+    subscriber.kill();
+    subscriber.waitForFinished(3000);
+    QVERIFY2(!bridgeErrors().contains("cannot publish"), qPrintable(bridgeErrors()));
 }
 
 QTEST_GUILESS_MAIN(tst_MqttService)

@@ -15,13 +15,17 @@
 #include "jobqueue.h"
 #include "light.h"
 #include "messages.h"
+#include "mqttclient.h"
+
+#include <mqtt_protocol.h>
 
 using namespace OrvaMqtt;
 
 // The bridge's pure parts, in-process: what a set message means, how the
 // jobs that wait for a controller merge, the animations, the discovery
-// payloads, the names of the controllers, which other bridge serves a
-// controller and what the log quotes of a stranger's message.
+// payloads, what the bridge believes of its record on the broker, the names
+// of the controllers, which other bridge serves a controller, how the MQTT
+// client sorts a failure and what the log quotes of a stranger's message.
 
 namespace {
 
@@ -59,6 +63,8 @@ struct Step
 Q_DECLARE_METATYPE(Job)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(PortIdentity)
+Q_DECLARE_METATYPE(MqttStep)
+Q_DECLARE_METATYPE(MqttFailure)
 
 class tst_MqttUnits : public QObject
 {
@@ -81,6 +87,10 @@ private slots:
     void light_data();
     void light();
     void discoveryConfigs();
+    void recordedConfigs_data();
+    void recordedConfigs();
+    void sortFailure_data();
+    void sortFailure();
     void quoted_data();
     void quoted();
     void controllerIds_data();
@@ -488,6 +498,153 @@ void tst_MqttUnits::discoveryConfigs()
              QStringList({ "light.orva_ft_12ab_x_light", "number.orva_ft_12ab_x_speed",
                            "number.orva_ft_12ab_x_leds", "select.orva_ft_12ab_x_color_order",
                            "button.orva_ft_12ab_x_save", "button.orva_ft_12ab_x_run" }));
+}
+
+void tst_MqttUnits::recordedConfigs_data()
+{
+    QTest::addColumn<QByteArray>("configs"); // JSON; empty: no "configs" at all
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("ignored");
+    QTest::addColumn<QString>("problem"); // a part of it
+
+    const QString light = "home.assistant/light/orva_FT-12ab_x/light/config";
+    const QString dropped = "home.assistant/button/orva_FT-12ab_x/old-1/config";
+    QTest::newRow("this version's and an earlier one's")
+            << QJsonDocument(QJsonArray{ light, dropped }).toJson() << QStringList{ light, dropped }
+            << 0 << "";
+    QTest::newRow("none recorded") << QByteArray() << QStringList() << 0 << "";
+    QTest::newRow("a topic, not a list")
+            << '"' + light.toUtf8() + '"' << QStringList() << 1 << "not a list";
+    QTest::newRow("a number") << QByteArray("[5, \"" + light.toUtf8() + "\"]")
+                              << QStringList{ light } << 1 << "\"5\" is not a topic";
+    QTest::newRow("an empty string")
+            << QByteArray("[\"\"]") << QStringList() << 1 << "is not a topic";
+    QTest::newRow("null") << QByteArray("[null]") << QStringList() << 1 << "\"null\"";
+    const auto rejected = [](const char *topic) { return QByteArray("[\"") + topic + "\"]"; };
+    const QString notOurs = "is not a discovery topic of FT-12ab.x";
+    QTest::newRow("wildcard object") << rejected("home.assistant/light/orva_FT-12ab_x/+/config")
+                                     << QStringList() << 1 << notOurs;
+    QTest::newRow("wildcard component") << rejected("home.assistant/#/orva_FT-12ab_x/light/config")
+                                        << QStringList() << 1 << notOurs;
+    QTest::newRow("everything") << rejected("#") << QStringList() << 1 << "\"#\"";
+    QTest::newRow("another controller")
+            << rejected("home.assistant/light/orva_FT-12ab_y/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("another bridge's topic prefix")
+            << rejected("home.assistant/light/other_FT-12ab_x/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("another discovery prefix")
+            << rejected("homeXassistant/light/orva_FT-12ab_x/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("one level more")
+            << rejected("home.assistant/light/orva_FT-12ab_x/a/light/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("not a configuration")
+            << rejected("home.assistant/light/orva_FT-12ab_x/light/state") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("a line feed after it")
+            << rejected("home.assistant/light/orva_FT-12ab_x/light/config\\n") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("half a surrogate pair")
+            << rejected("home.assistant/light/orva_FT-12ab_x/\\ud800/config") << QStringList() << 1
+            << notOurs;
+    QTest::newRow("an object id of 65 characters") << rejected(
+            qPrintable("home.assistant/light/orva_FT-12ab_x/" + QString(65, 'a') + "/config"))
+                                                   << QStringList() << 1 << notOurs;
+    QTest::newRow("twice") << QJsonDocument(QJsonArray{ light, light }).toJson()
+                           << QStringList{ light } << 0 << "";
+    QStringList many;
+    QJsonArray manyJson;
+    for (int i = 0; i < maxRecordedConfigs + 8; ++i) {
+        many << QStringLiteral("home.assistant/button/orva_FT-12ab_x/b%1/config").arg(i);
+        manyJson.append(many.last());
+    }
+    QTest::newRow("too many") << QJsonDocument(manyJson).toJson()
+                              << QStringList(many.mid(0, maxRecordedConfigs)) << 8
+                              << "more than 32";
+}
+
+// A record on the broker names what the bridge published before, to empty
+// it: what it could not have published is never emptied, whoever wrote it,
+// and the first thing wrong is told.
+void tst_MqttUnits::recordedConfigs()
+{
+    QFETCH(QByteArray, configs);
+    QFETCH(QStringList, kept);
+    QFETCH(int, ignored);
+    QFETCH(QString, problem);
+    QJsonValue value(QJsonValue::Undefined);
+    if (!configs.isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson("[" + configs + "]", &error);
+        QVERIFY2(document.isArray(), qPrintable(error.errorString()));
+        value = document.array().at(0);
+    }
+    const RecordedConfigs checked
+            = OrvaMqtt::recordedConfigs(value, "home.assistant", "orva", "FT-12ab.x");
+    QCOMPARE(checked.topics, kept);
+    QCOMPARE(checked.ignored, ignored);
+    QVERIFY2(problem.isEmpty() ? checked.problem.isEmpty() : checked.problem.contains(problem),
+             qPrintable(checked.problem));
+}
+
+void tst_MqttUnits::sortFailure_data()
+{
+    QTest::addColumn<MqttStep>("step");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<MqttFailure>("failure");
+
+    QTest::newRow("request done") << MqttStep::Request << int(MOSQ_ERR_SUCCESS)
+                                  << MqttFailure::None;
+    QTest::newRow("topic refused")
+            << MqttStep::Request << int(MOSQ_ERR_INVAL) << MqttFailure::Request;
+    QTest::newRow("topic not UTF-8")
+            << MqttStep::Request << int(MOSQ_ERR_MALFORMED_UTF8) << MqttFailure::Request;
+    QTest::newRow("QoS over the broker's")
+            << MqttStep::Request << int(MOSQ_ERR_QOS_NOT_SUPPORTED) << MqttFailure::Request;
+    QTest::newRow("packet over the broker's")
+            << MqttStep::Request << int(MOSQ_ERR_OVERSIZE_PACKET) << MqttFailure::Request;
+    QTest::newRow("request without a connection")
+            << MqttStep::Request << int(MOSQ_ERR_NO_CONN) << MqttFailure::Connection;
+    QTest::newRow("request that found the connection reset")
+            << MqttStep::Request << int(MOSQ_ERR_CONN_LOST) << MqttFailure::Connection;
+    QTest::newRow("request that failed to write")
+            << MqttStep::Request << int(MOSQ_ERR_ERRNO) << MqttFailure::Connection;
+    // The library closes the connection on a packet it cannot take.
+    QTest::newRow("broker sent bad UTF-8")
+            << MqttStep::Traffic << int(MOSQ_ERR_MALFORMED_UTF8) << MqttFailure::Connection;
+    QTest::newRow("keep-alive missed")
+            << MqttStep::Traffic << int(MOSQ_ERR_KEEPALIVE) << MqttFailure::Connection;
+    QTest::newRow("broker unreachable")
+            << MqttStep::Traffic << int(MOSQ_ERR_ERRNO) << MqttFailure::Connection;
+    QTest::newRow("accepted") << MqttStep::ConnectAnswer << int(MQTT_RC_SUCCESS)
+                              << MqttFailure::None;
+    QTest::newRow("bad password") << MqttStep::ConnectAnswer
+                                  << int(MQTT_RC_BAD_USERNAME_OR_PASSWORD) << MqttFailure::Refusal;
+    QTest::newRow("not authorized")
+            << MqttStep::ConnectAnswer << int(MQTT_RC_NOT_AUTHORIZED) << MqttFailure::Refusal;
+    QTest::newRow("server busy") << MqttStep::ConnectAnswer << int(MQTT_RC_SERVER_BUSY)
+                                 << MqttFailure::Connection;
+    QTest::newRow("will's QoS refused")
+            << MqttStep::ConnectAnswer << int(MQTT_RC_QOS_NOT_SUPPORTED) << MqttFailure::Connection;
+    QTest::newRow("our own DISCONNECT")
+            << MqttStep::Disconnect << int(MOSQ_ERR_SUCCESS) << MqttFailure::None;
+    QTest::newRow("session taken over")
+            << MqttStep::Disconnect << int(MQTT_RC_SESSION_TAKEN_OVER) << MqttFailure::TakenOver;
+    QTest::newRow("broker shutting down")
+            << MqttStep::Disconnect << int(MQTT_RC_SERVER_SHUTTING_DOWN) << MqttFailure::Connection;
+    QTest::newRow("connection reset")
+            << MqttStep::Disconnect << int(MOSQ_ERR_CONN_LOST) << MqttFailure::Connection;
+}
+
+// One request that fails is no lost connection; only a refusal that would
+// come again ends the client.
+void tst_MqttUnits::sortFailure()
+{
+    QFETCH(MqttStep, step);
+    QFETCH(int, code);
+    QFETCH(MqttFailure, failure);
+    QCOMPARE(OrvaMqtt::sortFailure(step, code), failure);
 }
 
 void tst_MqttUnits::quoted_data()

@@ -26,9 +26,9 @@ case "$qt" in
     exit 2
     ;;
 esac
-# orva-mqtt's MQTT client and its systemd notifications; its tests run a
-# real broker.
-packages+=(cmake g++ make pkg-config libmosquitto-dev libsystemd-dev)
+# orva-mqtt's MQTT client, its systemd notifications and OpenSSL's default
+# certificate paths; its tests run a real broker.
+packages+=(cmake g++ make pkg-config libmosquitto-dev libsystemd-dev libssl-dev)
 [ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
                                      dpkg-dev desktop-file-utils appstream man-db lintian
                                      mosquitto mosquitto-clients bash-completion)
