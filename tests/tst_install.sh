@@ -239,8 +239,9 @@ check "the unit is a notify service whose main process may notify" \
 check "the unit has a watchdog" test -n "$(unit_key WatchdogSec)"
 check "the unit does not restart a bridge whose client id another took (exit 5)" \
     grep -qw 5 <<<"$(unit_key RestartPreventExitStatus)"
-check "the default options show the by-id glob" \
-    grep -qF -- "--port '/dev/serial/by-id/usb-FTDI_*'" "$root/etc/default/orva-mqtt"
+check "the default options show the by-id and by-path globs" \
+    grep -qF -- "--port '/dev/serial/by-id/*' --port '/dev/serial/by-path/*'" \
+    "$root/etc/default/orva-mqtt"
 if command -v systemd-analyze >/dev/null; then
     # A copy that starts the program of the scratch root; any complaint,
     # even one it only warns about (a setting it ignores), fails.
