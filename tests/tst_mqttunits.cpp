@@ -86,6 +86,8 @@ private slots:
     void flash();
     void light_data();
     void light();
+    void identify_data();
+    void identify();
     void discoveryConfigs();
     void recordedConfigs_data();
     void recordedConfigs();
@@ -468,6 +470,89 @@ void tst_MqttUnits::light()
     QCOMPARE(hex(light.live()), live);
     QCOMPARE(hex(light.target()), live);
     QCOMPARE(light.remembered(), remembered);
+}
+
+void tst_MqttUnits::identify_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QList<Step>>("before"); // commands before Identify
+    QTest::addColumn<qint64>("at"); // when Identify is pressed
+    QTest::addColumn<QString>("first"); // its first frame
+    QTest::addColumn<QString>("end"); // the record it puts back, the target throughout
+
+    const QString white = "01FFFFFFFF030001", dark = "01FFFFFF00030001";
+    QTest::newRow("a program shown in full white, then put back")
+            << "0B102030400A0001" << QList<Step>{} << qint64(0) << "01FFFFFFFF0A0001"
+            << "0B102030400A0001";
+    QTest::newRow("a light that is off lights up")
+            << "0100000000030001" << QList<Step>{} << qint64(0) << white << "0100000000030001";
+    QTest::newRow("full white starts dark") << white << QList<Step>{} << qint64(0) << dark << white;
+    QTest::newRow("a flash it ends is not returned to")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"flash":10,"color":{"r":255,"g":0,"b":0}})" } } << qint64(700)
+            << white << "01FFFFFFC8030001";
+    QTest::newRow("a fade it ends stays where it has come")
+            << "01000000C8030001" << QList<Step>{ { 0, R"({"brightness":0,"transition":2})" } }
+            << qint64(1000) << "01FFFFFFFF030001"
+            << "0100000064030001";
+}
+
+// Identify is seen on any light: at least four changes between two records,
+// then exactly the target before it, which it never changes.
+void tst_MqttUnits::identify()
+{
+    QFETCH(QString, initial);
+    QFETCH(QList<Step>, before);
+    QFETCH(qint64, at);
+    QFETCH(QString, first);
+    QFETCH(QString, end);
+    Light light;
+    light.reconnected(record(initial.toLatin1()), JobQueue());
+    qint64 now = 0;
+    QStringList frames;
+    // Writes the frames due up to `until`, -1: to the end.
+    const auto play = [&](qint64 until) {
+        for (int count = 0; count < 10000; ++count) {
+            qint64 wake = -1;
+            if (const std::optional<Orva::Config> frame = light.frameAt(now, &wake)) {
+                light.written(*frame);
+                frames.append(hex(*frame));
+                continue;
+            }
+            if (wake < 0 || (until >= 0 && wake > until))
+                break;
+            now = wake;
+        }
+        if (until >= 0)
+            now = until;
+    };
+    for (const Step &step : std::as_const(before)) {
+        play(step.at);
+        SetMessage command;
+        QString error;
+        QVERIFY2(OrvaMqtt::parseSetMessage(step.payload, &command, &error), qPrintable(error));
+        if (const std::optional<Orva::Assignments> changes = light.command(command, now)) {
+            Orva::Config written = light.live();
+            Orva::apply(*changes, &written);
+            light.written(written);
+        }
+    }
+    play(at);
+    frames.clear();
+    light.identify(now);
+    QVERIFY(light.isAnimating());
+    QCOMPARE(hex(light.target()), end);
+    play(-1);
+    QVERIFY(!light.isAnimating());
+    QVERIFY2(frames.size() >= 5, qPrintable(frames.join(' ')));
+    QCOMPARE(frames.first(), first);
+    QCOMPARE(frames.last(), end);
+    for (int i = 1; i + 1 < frames.size(); ++i)
+        QCOMPARE(frames.at(i), frames.at(i % 2));
+    QVERIFY(frames.at(0) != frames.at(1));
+    QCOMPARE(hex(light.target()), end);
+    QCOMPARE(hex(light.live()), end);
+    QVERIFY(now >= Light::identifyMs);
 }
 
 // One configuration per entity, under the node of the prefix and the ID,
