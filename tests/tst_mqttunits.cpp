@@ -89,8 +89,12 @@ private slots:
     void identify_data();
     void identify();
     void discoveryConfigs();
+    void diagnosticConfigs_data();
+    void diagnosticConfigs();
     void recordedConfigs_data();
     void recordedConfigs();
+    void recordedBridgeConfigs_data();
+    void recordedBridgeConfigs();
     void sortFailure_data();
     void sortFailure();
     void quoted_data();
@@ -556,11 +560,13 @@ void tst_MqttUnits::identify()
 }
 
 // One configuration per entity, under the node of the prefix and the ID,
-// with entity ids as Home Assistant takes them.
+// with entity ids as Home Assistant takes them; the controller's device is
+// reached through the bridge's.
 void tst_MqttUnits::discoveryConfigs()
 {
-    const DiscoveryNames names{ "homeassistant", "orva", "FT-12ab.x",
-                                "orva/bridge/b/availability" };
+    const DiscoveryNames names{
+        "homeassistant", "orva", "FT-12ab.x", "orva/bridge/b/availability", "b", "pi"
+    };
     const QList<DiscoveryConfig> configs = OrvaMqtt::discoveryConfigs(names);
     QStringList topics;
     QStringList ids;
@@ -568,9 +574,9 @@ void tst_MqttUnits::discoveryConfigs()
         topics.append(config.topic);
         const QJsonObject object = QJsonDocument::fromJson(config.payload).object();
         ids.append(object.value("default_entity_id").toString());
-        QCOMPARE(object.value("device").toObject().value("identifiers").toArray(),
-                 QJsonArray{ "orva_FT-12ab_x" });
-        QCOMPARE(object.value("command_topic").toString(), QString("orva/FT-12ab.x/set"));
+        const QJsonObject device = object.value("device").toObject();
+        QCOMPARE(device.value("identifiers").toArray(), QJsonArray{ "orva_FT-12ab_x" });
+        QCOMPARE(device.value("via_device").toString(), QString("orva-bridge_b"));
     }
     QCOMPARE(topics,
              QStringList({ "homeassistant/light/orva_FT-12ab_x/light/config",
@@ -578,11 +584,116 @@ void tst_MqttUnits::discoveryConfigs()
                            "homeassistant/number/orva_FT-12ab_x/leds/config",
                            "homeassistant/select/orva_FT-12ab_x/color_order/config",
                            "homeassistant/button/orva_FT-12ab_x/save/config",
-                           "homeassistant/button/orva_FT-12ab_x/run/config" }));
+                           "homeassistant/button/orva_FT-12ab_x/run/config",
+                           "homeassistant/button/orva_FT-12ab_x/identify/config",
+                           "homeassistant/sensor/orva_FT-12ab_x/eeprom_writes/config",
+                           "homeassistant/sensor/orva_FT-12ab_x/last_error/config" }));
     QCOMPARE(ids,
              QStringList({ "light.orva_ft_12ab_x_light", "number.orva_ft_12ab_x_speed",
                            "number.orva_ft_12ab_x_leds", "select.orva_ft_12ab_x_color_order",
-                           "button.orva_ft_12ab_x_save", "button.orva_ft_12ab_x_run" }));
+                           "button.orva_ft_12ab_x_save", "button.orva_ft_12ab_x_run",
+                           "button.orva_ft_12ab_x_identify", "sensor.orva_ft_12ab_x_eeprom_writes",
+                           "sensor.orva_ft_12ab_x_last_error" }));
+    QVERIFY(topics.size() <= maxRecordedConfigs);
+}
+
+void tst_MqttUnits::diagnosticConfigs_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QJsonObject>("fields"); // beside unique_id, device and origin
+    QTest::addColumn<QJsonObject>("device");
+
+    const QJsonObject controller{ { "identifiers", QJsonArray{ "orva_FT-12ab_x" } },
+                                  { "name", "ORVA FT-12ab.x" },
+                                  { "model", "ORVA LED controller" },
+                                  { "via_device", "orva-bridge_b" } };
+    const QJsonObject bridge{ { "identifiers", QJsonArray{ "orva-bridge_b" } },
+                              { "name", "ORVA bridge pi" },
+                              { "model", "orva-mqtt" },
+                              { "sw_version", ORVA_VERSION } };
+    const QJsonArray both{ QJsonObject{ { "topic", "orva/FT-12ab.x/availability" } },
+                           QJsonObject{ { "topic", "orva/bridge/b/availability" } } };
+    const QJsonArray bridgeOnly{ QJsonObject{ { "topic", "orva/bridge/b/availability" } } };
+    QTest::newRow("identify") << "homeassistant/button/orva_FT-12ab_x/identify/config"
+                              << QJsonObject{ { "default_entity_id",
+                                                "button.orva_ft_12ab_x_identify" },
+                                              { "name", "Identify" },
+                                              { "device_class", "identify" },
+                                              { "entity_category", "config" },
+                                              { "availability", both },
+                                              { "availability_mode", "all" },
+                                              { "command_topic", "orva/FT-12ab.x/set" },
+                                              { "payload_press", "{\"command\":\"identify\"}" } }
+                              << controller;
+    // A controller's diagnostics say most while it is offline, so only the
+    // bridge's availability counts for them.
+    QTest::newRow("EEPROM writes")
+            << "homeassistant/sensor/orva_FT-12ab_x/eeprom_writes/config"
+            << QJsonObject{ { "default_entity_id", "sensor.orva_ft_12ab_x_eeprom_writes" },
+                            { "name", "EEPROM writes" },
+                            { "entity_category", "diagnostic" },
+                            { "state_class", "total_increasing" },
+                            { "availability", bridgeOnly },
+                            { "state_topic", "orva/FT-12ab.x/diagnostics" },
+                            { "value_template", "{{ value_json.eeprom_writes }}" } }
+            << controller;
+    QTest::newRow("last error")
+            << "homeassistant/sensor/orva_FT-12ab_x/last_error/config"
+            << QJsonObject{ { "default_entity_id", "sensor.orva_ft_12ab_x_last_error" },
+                            { "name", "Last error" },
+                            { "entity_category", "diagnostic" },
+                            { "availability", bridgeOnly },
+                            { "state_topic", "orva/FT-12ab.x/diagnostics" },
+                            { "value_template", "{{ value_json.last_error }}" } }
+            << controller;
+    // The connection reads the bridge's availability, will included, and
+    // has none of its own: a bridge that is gone is off, not unknown.
+    QTest::newRow("bridge connection")
+            << "homeassistant/binary_sensor/orva-bridge_b/connection/config"
+            << QJsonObject{ { "default_entity_id", "binary_sensor.orva_bridge_b_connection" },
+                            { "name", "Connection" },
+                            { "device_class", "connectivity" },
+                            { "entity_category", "diagnostic" },
+                            { "state_topic", "orva/bridge/b/availability" },
+                            { "payload_on", "online" },
+                            { "payload_off", "offline" } }
+            << bridge;
+    QTest::newRow("controllers online")
+            << "homeassistant/sensor/orva-bridge_b/controllers_online/config"
+            << QJsonObject{ { "default_entity_id", "sensor.orva_bridge_b_controllers_online" },
+                            { "name", "Controllers online" },
+                            { "entity_category", "diagnostic" },
+                            { "state_class", "measurement" },
+                            { "availability", bridgeOnly },
+                            { "state_topic", "orva/bridge/b/diagnostics" },
+                            { "value_template", "{{ value_json.controllers_online }}" } }
+            << bridge;
+}
+
+// The new entities, field by field: nothing more, nothing less than Home
+// Assistant needs for each.
+void tst_MqttUnits::diagnosticConfigs()
+{
+    QFETCH(QString, topic);
+    QFETCH(QJsonObject, fields);
+    QFETCH(QJsonObject, device);
+    const DiscoveryNames names{
+        "homeassistant", "orva", "FT-12ab.x", "orva/bridge/b/availability", "b", "pi"
+    };
+    QJsonObject found;
+    for (const DiscoveryConfig &config :
+         OrvaMqtt::discoveryConfigs(names) + OrvaMqtt::bridgeDiscoveryConfigs(names)) {
+        if (config.topic == topic)
+            found = QJsonDocument::fromJson(config.payload).object();
+    }
+    QVERIFY2(!found.isEmpty(), qPrintable(topic));
+    QCOMPARE(found.value("device").toObject(), device);
+    QCOMPARE(found.value("unique_id").toString(),
+             topic.section('/', 2, 2) + '_' + topic.section('/', 3, 3));
+    QCOMPARE(found.value("origin").toObject().value("name").toString(), QString("orva-mqtt"));
+    for (const char *common : { "unique_id", "device", "origin" })
+        found.remove(common);
+    QCOMPARE(found, fields);
 }
 
 void tst_MqttUnits::recordedConfigs_data()
@@ -671,6 +782,32 @@ void tst_MqttUnits::recordedConfigs()
     QCOMPARE(checked.ignored, ignored);
     QVERIFY2(problem.isEmpty() ? checked.problem.isEmpty() : checked.problem.contains(problem),
              qPrintable(checked.problem));
+}
+
+void tst_MqttUnits::recordedBridgeConfigs_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("the bridge's connection")
+            << "homeassistant/binary_sensor/orva-bridge_b/connection/config" << true;
+    QTest::newRow("an entity an earlier version made")
+            << "homeassistant/sensor/orva-bridge_b/old/config" << true;
+    QTest::newRow("another bridge's") << "homeassistant/sensor/orva-bridge_c/old/config" << false;
+    // A controller may be called "bridge_b": its entities are not the bridge's.
+    QTest::newRow("a controller called bridge_b")
+            << "homeassistant/light/orva_bridge_b/light/config" << false;
+}
+
+// The bridge's own entities are emptied only where they are its own.
+void tst_MqttUnits::recordedBridgeConfigs()
+{
+    QFETCH(QString, topic);
+    QFETCH(bool, kept);
+    const RecordedConfigs checked
+            = OrvaMqtt::recordedBridgeConfigs(QJsonArray{ topic }, "homeassistant", "orva", "b");
+    QCOMPARE(checked.topics, kept ? QStringList{ topic } : QStringList());
+    QCOMPARE(checked.ignored, kept ? 0 : 1);
 }
 
 void tst_MqttUnits::sortFailure_data()
