@@ -115,10 +115,14 @@ bool ControllerLink::identify()
     return true;
 }
 
+// Home Assistant refuses a sensor state over 255 characters, and a long
+// port path in a translated line can come near that.
 QByteArray ControllerLink::diagnosticsJson() const
 {
+    constexpr int maxStateLength = 255;
     return QJsonDocument(QJsonObject{ { QStringLiteral("eeprom_writes"), m_eepromWrites },
-                                      { QStringLiteral("last_error"), m_lastError } })
+                                      { QStringLiteral("last_error"),
+                                        m_lastError.left(maxStateLength) } })
             .toJson(QJsonDocument::Compact);
 }
 

@@ -40,6 +40,7 @@ private slots:
     void bridgeDevice();
     void bridgeEntitiesFollowDiscovery();
     void eepromWrites();
+    void lastError_data();
     void lastError();
     void identify_data();
     void identify();
@@ -429,26 +430,40 @@ void tst_Mqtt::eepromWrites()
     QVERIFY(m_peer->payloads(diagnostics, mark).isEmpty());
 }
 
+void tst_Mqtt::lastError_data()
+{
+    QTest::addColumn<QString>("directory"); // of the device's link, below the test's
+    QTest::newRow("short path") << ".";
+    // The line names the port: Home Assistant takes 255 characters at most.
+    QTest::newRow("long path") << QString(200, 'd');
+}
+
 // The last error of the line is there while the controller is offline,
 // which is when it matters; the EEPROM writes counted so far stay.
 void tst_Mqtt::lastError()
 {
-    startDevices(1);
-    startBridge();
-    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    QFETCH(QString, directory);
+    QVERIFY(QDir(m_links.path()).mkpath(directory));
+    const QString link = m_links.filePath(directory + "/stage1");
+    auto *device = new SimulatorProcess({ "--link", link, "--config", "00000000FF030001" });
+    QVERIFY(device->isRunning());
+    startBridge({ "--port", link });
     const QString diagnostics = topic("stage1/diagnostics");
+    QVERIFY2(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
     QCOMPARE(jsonObject(m_peer->waitFor(diagnostics)).value("last_error"), QJsonValue(""));
     m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
     QVERIFY(!m_peer->waitFor(diagnostics, 0, [](const QByteArray &p) {
                        return jsonObject(p).value("eeprom_writes") == 1;
                    }).isEmpty());
     const int mark = m_peer->size();
-    delete m_devices.takeLast();
+    delete device;
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
     const QJsonObject after = jsonObject(m_peer->waitFor(diagnostics, mark));
-    QVERIFY2(!after.value("last_error").toString().isEmpty(), qPrintable(bridgeErrors()));
-    QVERIFY2(bridgeErrors().contains(after.value("last_error").toString()),
-             qPrintable(after.value("last_error").toString()));
+    const QString error = after.value("last_error").toString();
+    QVERIFY2(!error.isEmpty(), qPrintable(bridgeErrors()));
+    QVERIFY2(error.size() <= 255, qPrintable(error));
+    QVERIFY2(bridgeErrors().contains(error), qPrintable(error));
     QCOMPARE(after.value("eeprom_writes"), QJsonValue(1));
 }
 
