@@ -4,7 +4,6 @@
 #include "bridge.h"
 
 #include "controllerid.h"
-#include "discovery.h"
 #include "messages.h"
 #include "serialports.h"
 
@@ -13,6 +12,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,13 +54,14 @@ bool isUsableId(const QString &id)
     return !id.isEmpty() && !isReservedId(id) && !id.contains(wildcard);
 }
 
-// {"command":"forget"} and nothing else.
-bool isForget(const QByteArray &payload)
+// {"command":"<command>"} and nothing else: the commands that only the
+// bridge knows, outside orva-cli's vocabulary that the set messages share.
+bool isBridgeCommand(const QByteArray &payload, const char *command)
 {
     if (payload.size() > 64)
         return false;
     const QJsonObject object = QJsonDocument::fromJson(payload).object();
-    return object.size() == 1 && object.value(QStringLiteral("command")) == QLatin1String("forget");
+    return object.size() == 1 && object.value(QStringLiteral("command")) == QLatin1String(command);
 }
 
 } // namespace
@@ -79,6 +80,7 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::connected, this, &Bridge::brokerChanged);
     connect(&m_client, &MqttClient::disconnected, this, &Bridge::brokerChanged);
     connect(&m_watcher, &PortWatcher::changed, this, &Bridge::scan);
+    connect(this, &Bridge::controllersChanged, this, &Bridge::publishBridgeDiagnostics);
     // A controller named by its path is served from the start, there or not.
     for (const PortOption &option : std::as_const(m_options.ports)) {
         if (!option.id.isEmpty())
@@ -131,12 +133,15 @@ ControllerLink *Bridge::addLink(const QString &id, const QString &givenAs)
         publishAvailability(link);
         emit controllersChanged();
     });
+    connect(link, &ControllerLink::diagnosticsChanged, this,
+            [this, link] { publishDiagnostics(link); });
     m_links.append(link);
     m_records[id].givenAs = givenAs;
     if (m_client.isConnected()) {
         if (m_options.discovery)
             publishDiscovery(link);
         publishAvailability(link);
+        publishDiagnostics(link);
         publishRecords();
     }
     emit controllersChanged();
@@ -259,6 +264,7 @@ void Bridge::empty(const QString &id, const QStringList &configs)
     }
     m_client.publish(topic(id, "state"), QByteArray(), true);
     m_client.publish(topic(id, "availability"), QByteArray(), true);
+    m_client.publish(controllerDiagnosticsTopic(m_options.topicPrefix, id), QByteArray(), true);
 }
 
 QString Bridge::topic(const QString &id, const char *leaf) const
@@ -305,6 +311,8 @@ void Bridge::connected()
     if (m_options.discovery)
         m_client.subscribe(homeAssistantStatusTopic());
     m_client.publish(bridgeTopic(), "online", true);
+    m_publishedOnline = -1;
+    publishBridge();
     publishAll();
 }
 
@@ -329,6 +337,7 @@ void Bridge::publishLink(ControllerLink *link)
         publishDiscovery(link);
     publishState(link);
     publishAvailability(link);
+    publishDiagnostics(link);
 }
 
 // True when the controller's retained topics are another bridge's now, or
@@ -453,6 +462,21 @@ void Bridge::endSweep()
             }
         }
     }
+    const RecordedConfigs bridge = recordedBridgeConfigs(
+            document.object()
+                    .value(QStringLiteral("bridge"))
+                    .toObject()
+                    .value(QStringLiteral("configs")),
+            m_options.discoveryPrefix, m_options.topicPrefix, m_options.broker.clientId);
+    if (bridge.ignored > 0 && ignored == 0)
+        problem = bridge.problem;
+    ignored += bridge.ignored;
+    for (const QString &config : bridge.topics) {
+        if (!m_bridgeConfigs.contains(config)) {
+            printMessage(tr("removing the discovery configuration %1").arg(config));
+            m_client.publish(config, QByteArray(), true);
+        }
+    }
     if (ignored > 0) {
         printMessage(tr("%1: ignoring %n entry(s) this bridge cannot have recorded: %2", nullptr,
                         ignored)
@@ -473,8 +497,12 @@ void Bridge::publishRecords()
                                         { QStringLiteral("configs"),
                                           QJsonArray::fromStringList(it.value().configs) } });
     }
+    const QJsonObject bridge{ { QStringLiteral("configs"),
+                                QJsonArray::fromStringList(m_bridgeConfigs) } };
     m_client.publish(recordTopic(),
-                     compact(QJsonObject{ { QStringLiteral("controllers"), controllers } }), true);
+                     compact(QJsonObject{ { QStringLiteral("controllers"), controllers },
+                                          { QStringLiteral("bridge"), bridge } }),
+                     true);
 }
 
 void Bridge::received(const QString &topic, const QByteArray &payload, bool retained,
@@ -485,8 +513,11 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     if (followAvailability(topic, payload, properties))
         return;
     if (topic == homeAssistantStatusTopic()) {
-        if (payload == "online")
+        if (payload == "online") {
+            m_publishedOnline = -1;
+            publishBridge();
             publishAll();
+        }
         return;
     }
     const QString head = m_options.topicPrefix + QLatin1Char('/');
@@ -514,7 +545,14 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     // An empty message is what clears a retained one.
     if (payload.isEmpty())
         return;
-    if (isForget(payload)) {
+    if (isBridgeCommand(payload, "identify")) {
+        for (ControllerLink *link : std::as_const(targets)) {
+            if (!link->identify())
+                refuseOffline(link);
+        }
+        return;
+    }
+    if (isBridgeCommand(payload, "forget")) {
         if (all)
             printMessage(tr("%1: forget goes to one controller's set topic").arg(topic));
         else if (targets.first()->isOnline())
@@ -608,18 +646,55 @@ void Bridge::publishAvailability(ControllerLink *link)
                      { publisherProperty, m_options.broker.clientId.toUtf8() });
 }
 
+DiscoveryNames Bridge::discoveryNames(const QString &controllerId) const
+{
+    return { m_options.discoveryPrefix, m_options.topicPrefix,      controllerId, bridgeTopic(),
+             m_options.broker.clientId, QSysInfo::machineHostName() };
+}
+
 void Bridge::publishDiscovery(ControllerLink *link)
 {
     if (leaveAlone(link))
         return;
     QStringList &configs = m_records[link->id()].configs;
     configs.clear();
-    const DiscoveryNames names{ m_options.discoveryPrefix, m_options.topicPrefix, link->id(),
-                                bridgeTopic() };
-    for (const DiscoveryConfig &config : discoveryConfigs(names)) {
+    for (const DiscoveryConfig &config : discoveryConfigs(discoveryNames(link->id()))) {
         configs.append(config.topic);
         m_client.publish(config.topic, config.payload, true);
     }
+}
+
+void Bridge::publishDiagnostics(ControllerLink *link)
+{
+    if (leaveAlone(link))
+        return;
+    m_client.publish(controllerDiagnosticsTopic(m_options.topicPrefix, link->id()),
+                     link->diagnosticsJson(), true);
+}
+
+// The bridge's own device: published before its controllers', which name
+// it as the device they are reached through.
+void Bridge::publishBridge()
+{
+    m_bridgeConfigs.clear();
+    if (m_options.discovery) {
+        for (const DiscoveryConfig &config : bridgeDiscoveryConfigs(discoveryNames(QString()))) {
+            m_bridgeConfigs.append(config.topic);
+            m_client.publish(config.topic, config.payload, true);
+        }
+    }
+    publishBridgeDiagnostics();
+}
+
+void Bridge::publishBridgeDiagnostics()
+{
+    const int online = onlineControllers();
+    if (!m_client.isConnected() || online == m_publishedOnline)
+        return;
+    m_publishedOnline = online;
+    m_client.publish(bridgeDiagnosticsTopic(m_options.topicPrefix, m_options.broker.clientId),
+                     compact(QJsonObject{ { QStringLiteral("controllers_online"), online } }),
+                     true);
 }
 
 } // namespace OrvaMqtt

@@ -5,6 +5,7 @@
 #define BRIDGE_H
 
 #include "controllerlink.h"
+#include "discovery.h"
 #include "holders.h"
 #include "mqttclient.h"
 #include "options.h"
@@ -90,12 +91,18 @@ private:
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
     void publishDiscovery(ControllerLink *link);
+    void publishDiagnostics(ControllerLink *link);
+    void publishBridge();
+    void publishBridgeDiagnostics();
+    DiscoveryNames discoveryNames(const QString &controllerId) const;
 
     Options m_options;
     MqttClient m_client;
     PortWatcher m_watcher;
     QList<ControllerLink *> m_links;
     QHash<QString, Record> m_records; // by controller ID
+    QStringList m_bridgeConfigs; // the discovery topics of the bridge's own device
+    int m_publishedOnline = -1; // the controllers online last told, -1: none since connecting
     QSet<QString> m_forgotten; // ports whose controller was forgotten while they were there
     QSet<QString> m_clashes; // ports already reported for giving a topic taken
     QSet<QString>

@@ -6,6 +6,9 @@
 #include "exchangetext.h"
 #include "messages.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace Orva;
 
 namespace OrvaMqtt {
@@ -98,6 +101,29 @@ bool ControllerLink::command(const SetMessage &command)
     if (m_light.isAnimating())
         publishState(Publish::IfChanged);
     return true;
+}
+
+// The target stays what it was, so nothing is published unless a fade was
+// ended on its way.
+bool ControllerLink::identify()
+{
+    if (!isOnline())
+        return false;
+    m_light.identify(m_clock.elapsed());
+    next();
+    publishState(Publish::IfChanged);
+    return true;
+}
+
+// Home Assistant refuses a sensor state over 255 characters, and a long
+// port path in a translated line can come near that.
+QByteArray ControllerLink::diagnosticsJson() const
+{
+    constexpr int maxStateLength = 255;
+    return QJsonDocument(QJsonObject{ { QStringLiteral("eeprom_writes"), m_eepromWrites },
+                                      { QStringLiteral("last_error"),
+                                        m_lastError.left(maxStateLength) } })
+            .toJson(QJsonDocument::Compact);
 }
 
 void ControllerLink::enqueue(const Job &job)
@@ -244,6 +270,8 @@ void ControllerLink::save()
             return;
         }
         m_light.saved();
+        ++m_eepromWrites;
+        emit diagnosticsChanged();
         succeeded(Publish::Always);
     });
 }
@@ -358,6 +386,10 @@ void ControllerLink::reportErrors(bool ok)
     if (ok || !m_failureReported) {
         for (const QString &line : std::as_const(m_report.errors))
             printLine(line);
+    }
+    if (!m_report.errors.isEmpty() && m_report.errors.last() != m_lastError) {
+        m_lastError = m_report.errors.last();
+        emit diagnosticsChanged();
     }
     m_report.errors.clear();
     m_failureReported = !ok;

@@ -46,6 +46,9 @@ public:
     void start();
     // False when the controller is offline and the command was not taken.
     bool command(const SetMessage &command);
+    // Flashes the strip so that the user sees which controller this is, then
+    // puts back what it showed; false when the controller is offline.
+    bool identify();
     // Where the controller's port is now, empty while it is missing, and the
     // device it resolves to: a port that appears, or whose link now names
     // another device, is opened at once; one that vanishes is closed and not
@@ -59,11 +62,17 @@ public:
     bool hasState() const { return m_known; }
     // The state topic's message: what the light is meant to be.
     QByteArray stateJson() const;
+    // How the controller fares: the EEPROM writes this bridge made to it
+    // and the last error of its line, empty while there was none.
+    int eepromWrites() const { return m_eepromWrites; }
+    const QString &lastError() const { return m_lastError; }
+    QByteArray diagnosticsJson() const;
 
 signals:
     // The state message changed.
     void stateChanged();
     void availabilityChanged();
+    void diagnosticsChanged();
 
 private:
     enum class Publish { Always, IfChanged };
@@ -109,6 +118,8 @@ private:
     QTimer m_saveTimer;
     bool m_saveHeld = false;
     std::optional<Orva::Config> m_heldFor; // the record, once the controller failed
+    int m_eepromWrites = 0;
+    QString m_lastError;
 };
 
 } // namespace OrvaMqtt

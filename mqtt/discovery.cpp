@@ -38,38 +38,53 @@ QString controllerTopic(const DiscoveryNames &names, const char *leaf)
             + QLatin1String(leaf);
 }
 
-// What every entity of a controller shares: its device, the publisher,
-// both availability topics and the controller's topics. Home Assistant
-// makes the entity id from default_entity_id once, when it first sees the
-// entity; the user may rename it later.
-QJsonObject entity(const DiscoveryNames &names, const char *component, const char *object)
+QJsonObject origin()
 {
-    const QString node = discoveryNode(names.topicPrefix, names.controllerId);
-    const QString id = node + QLatin1Char('_') + QLatin1String(object);
-    const QJsonObject device = {
-        { QStringLiteral("identifiers"), QJsonArray{ node } },
-        { QStringLiteral("name"), QStringLiteral("ORVA ") + names.controllerId },
-        { QStringLiteral("model"), QStringLiteral("ORVA LED controller") },
-    };
-    const QJsonObject origin = {
+    return {
         { QStringLiteral("name"), QStringLiteral("orva-mqtt") },
         { QStringLiteral("sw_version"), QStringLiteral(ORVA_VERSION) },
         { QStringLiteral("support_url"), QStringLiteral(ORVA_HOMEPAGE) },
     };
-    const QJsonArray availability = {
-        QJsonObject{ { QStringLiteral("topic"), controllerTopic(names, "availability") } },
-        QJsonObject{ { QStringLiteral("topic"), names.bridgeAvailability } },
-    };
+}
+
+// One entity of the device `device` under `node`. Home Assistant makes the
+// entity id from default_entity_id once, when it first sees the entity; the
+// user may rename it later.
+QJsonObject entity(const QString &node, const QJsonObject &device, const char *component,
+                   const char *object)
+{
+    const QString id = node + QLatin1Char('_') + QLatin1String(object);
     return {
         { QStringLiteral("unique_id"), id },
         { QStringLiteral("default_entity_id"),
           QLatin1String(component) + QLatin1Char('.') + entityIdPart(id) },
         { QStringLiteral("device"), device },
-        { QStringLiteral("origin"), origin },
-        { QStringLiteral("availability"), availability },
-        { QStringLiteral("availability_mode"), QStringLiteral("all") },
-        { QStringLiteral("command_topic"), controllerTopic(names, "set") },
-        { QStringLiteral("state_topic"), controllerTopic(names, "state") },
+        { QStringLiteral("origin"), origin() },
+    };
+}
+
+QString configTopic(const QString &discoveryPrefix, const char *component, const QString &node,
+                    const char *object)
+{
+    return QStringLiteral("%1/%2/%3/%4/config")
+            .arg(discoveryPrefix, QLatin1String(component), node, QLatin1String(object));
+}
+
+QJsonArray availabilityOf(const QStringList &topics)
+{
+    QJsonArray availability;
+    for (const QString &topic : topics)
+        availability.append(QJsonObject{ { QStringLiteral("topic"), topic } });
+    return availability;
+}
+
+// A diagnostic sensor reading one key of a retained JSON object.
+QJsonObject diagnostic(const QString &topic, const char *key)
+{
+    return {
+        { QStringLiteral("state_topic"), topic },
+        { QStringLiteral("value_template"),
+          QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(key)) },
     };
 }
 
@@ -82,12 +97,34 @@ QString discoveryNode(const QString &topicPrefix, const QString &controllerId)
             .replace(other, QStringLiteral("_"));
 }
 
+QString bridgeNode(const QString &topicPrefix, const QString &clientId)
+{
+    return discoveryNode(topicPrefix + QLatin1String("-bridge"), clientId);
+}
+
+QString controllerDiagnosticsTopic(const QString &topicPrefix, const QString &controllerId)
+{
+    return topicPrefix + QLatin1Char('/') + controllerId + QLatin1String("/diagnostics");
+}
+
+QString bridgeDiagnosticsTopic(const QString &topicPrefix, const QString &clientId)
+{
+    return topicPrefix + QLatin1String("/bridge/") + clientId + QLatin1String("/diagnostics");
+}
+
 QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
 {
     // The light is the device's main feature: it takes the device's name.
-    // The rest set the controller up.
+    // The rest set the controller up, or tell how it fares.
+    enum Kind {
+        Light, // the controller's state and commands
+        Setting, // the same, set up
+        Button, // commands only
+        Diagnostic, // the controller's diagnostics
+    };
     struct Entity
     {
+        Kind kind;
         const char *component;
         const char *object;
         const char *name; // nullptr: the device's
@@ -113,8 +150,14 @@ QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
               QStringLiteral("{\"command\":\"%1\"}").arg(QLatin1String(command)) },
         };
     };
+    const QString diagnostics = controllerDiagnosticsTopic(names.topicPrefix, names.controllerId);
+    QJsonObject identify = button("identify");
+    identify.insert(QStringLiteral("device_class"), QStringLiteral("identify"));
+    QJsonObject eepromWrites = diagnostic(diagnostics, "eeprom_writes");
+    eepromWrites.insert(QStringLiteral("state_class"), QStringLiteral("total_increasing"));
     const Entity entities[] = {
-        { "light",
+        { Light,
+          "light",
           "light",
           nullptr,
           { { QStringLiteral("schema"), QStringLiteral("json") },
@@ -125,9 +168,10 @@ QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
             { QStringLiteral("effect_list"), nameList(programNames, programCount) },
             { QStringLiteral("transition"), true },
             { QStringLiteral("flash"), true } } },
-        { "number", "speed", "Speed", number("speed") },
-        { "number", "leds", "LEDs per channel", number("leds") },
-        { "select",
+        { Setting, "number", "speed", "Speed", number("speed") },
+        { Setting, "number", "leds", "LEDs per channel", number("leds") },
+        { Setting,
+          "select",
           "color_order",
           "Colour order",
           { { QStringLiteral("options"), nameList(colorOrderNames, colorOrderCount) },
@@ -135,29 +179,85 @@ QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
               QStringLiteral("{\"config\":{\"colorOrderName\":\"{{ value }}\"}}") },
             { QStringLiteral("value_template"),
               QStringLiteral("{{ value_json.config.colorOrderName }}") } } },
-        { "button", "save", "Save", button("save") },
-        { "button", "run", "Run", button("run") },
+        { Button, "button", "save", "Save", button("save") },
+        { Button, "button", "run", "Run", button("run") },
+        { Button, "button", "identify", "Identify", identify },
+        { Diagnostic, "sensor", "eeprom_writes", "EEPROM writes", eepromWrites },
+        { Diagnostic, "sensor", "last_error", "Last error", diagnostic(diagnostics, "last_error") },
     };
     const QString node = discoveryNode(names.topicPrefix, names.controllerId);
+    const QJsonObject device = {
+        { QStringLiteral("identifiers"), QJsonArray{ node } },
+        { QStringLiteral("name"), QStringLiteral("ORVA ") + names.controllerId },
+        { QStringLiteral("model"), QStringLiteral("ORVA LED controller") },
+        { QStringLiteral("via_device"), bridgeNode(names.topicPrefix, names.clientId) },
+    };
+    const QString availability = controllerTopic(names, "availability");
     QList<DiscoveryConfig> configs;
     for (const Entity &entity : entities) {
-        QJsonObject config = OrvaMqtt::entity(names, entity.component, entity.object);
+        QJsonObject config = OrvaMqtt::entity(node, device, entity.component, entity.object);
         config.insert(QStringLiteral("name"),
                       entity.name ? QJsonValue(QLatin1String(entity.name))
                                   : QJsonValue(QJsonValue::Null));
+        if (entity.kind == Diagnostic) {
+            // What went wrong matters most while the controller is offline:
+            // only the bridge's going away makes these unknown.
+            config.insert(QStringLiteral("availability"),
+                          availabilityOf({ names.bridgeAvailability }));
+            config.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+        } else {
+            config.insert(QStringLiteral("availability"),
+                          availabilityOf({ availability, names.bridgeAvailability }));
+            config.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
+            config.insert(QStringLiteral("command_topic"), controllerTopic(names, "set"));
+            // Buttons have no state.
+            if (entity.kind != Button)
+                config.insert(QStringLiteral("state_topic"), controllerTopic(names, "state"));
+            if (entity.kind != Light)
+                config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+        }
         for (auto it = entity.fields.begin(); it != entity.fields.end(); ++it)
             config.insert(it.key(), it.value());
-        if (QLatin1String(entity.component) != QLatin1String("light"))
-            config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
-        // Buttons have no state.
-        if (QLatin1String(entity.component) == QLatin1String("button"))
-            config.remove(QStringLiteral("state_topic"));
-        configs.append({ QStringLiteral("%1/%2/%3/%4/config")
-                                 .arg(names.discoveryPrefix, QLatin1String(entity.component), node,
-                                      QLatin1String(entity.object)),
+        configs.append({ configTopic(names.discoveryPrefix, entity.component, node, entity.object),
                          QJsonDocument(config).toJson(QJsonDocument::Compact) });
     }
     return configs;
+}
+
+QList<DiscoveryConfig> bridgeDiscoveryConfigs(const DiscoveryNames &names)
+{
+    const QString node = bridgeNode(names.topicPrefix, names.clientId);
+    const QJsonObject device = {
+        { QStringLiteral("identifiers"), QJsonArray{ node } },
+        { QStringLiteral("name"), QStringLiteral("ORVA bridge ") + names.hostName },
+        { QStringLiteral("model"), QStringLiteral("orva-mqtt") },
+        { QStringLiteral("sw_version"), QStringLiteral(ORVA_VERSION) },
+    };
+    // The connection reads the bridge's availability itself, will included,
+    // and has none of its own: a bridge that is gone shows as disconnected,
+    // not as unknown.
+    QJsonObject connection = entity(node, device, "binary_sensor", "connection");
+    connection.insert(QStringLiteral("name"), QStringLiteral("Connection"));
+    connection.insert(QStringLiteral("device_class"), QStringLiteral("connectivity"));
+    connection.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+    connection.insert(QStringLiteral("state_topic"), names.bridgeAvailability);
+    connection.insert(QStringLiteral("payload_on"), QStringLiteral("online"));
+    connection.insert(QStringLiteral("payload_off"), QStringLiteral("offline"));
+    QJsonObject online = entity(node, device, "sensor", "controllers_online");
+    online.insert(QStringLiteral("name"), QStringLiteral("Controllers online"));
+    online.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+    online.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
+    online.insert(QStringLiteral("availability"), availabilityOf({ names.bridgeAvailability }));
+    const QJsonObject read = diagnostic(bridgeDiagnosticsTopic(names.topicPrefix, names.clientId),
+                                        "controllers_online");
+    for (auto it = read.begin(); it != read.end(); ++it)
+        online.insert(it.key(), it.value());
+    return {
+        { configTopic(names.discoveryPrefix, "binary_sensor", node, "connection"),
+          QJsonDocument(connection).toJson(QJsonDocument::Compact) },
+        { configTopic(names.discoveryPrefix, "sensor", node, "controllers_online"),
+          QJsonDocument(online).toJson(QJsonDocument::Compact) },
+    };
 }
 
 RecordedConfigs recordedConfigs(const QJsonValue &recorded, const QString &discoveryPrefix,
@@ -199,6 +299,14 @@ RecordedConfigs recordedConfigs(const QJsonValue &recorded, const QString &disco
         }
     }
     return result;
+}
+
+RecordedConfigs recordedBridgeConfigs(const QJsonValue &recorded, const QString &discoveryPrefix,
+                                      const QString &topicPrefix, const QString &clientId)
+{
+    // The bridge's node is a controller's node of a prefix of its own.
+    return recordedConfigs(recorded, discoveryPrefix, topicPrefix + QLatin1String("-bridge"),
+                           clientId);
 }
 
 } // namespace OrvaMqtt

@@ -9,6 +9,9 @@ namespace OrvaMqtt {
 
 namespace {
 
+// The program that shows one colour on the whole strip.
+constexpr int fixedColorProgram = 1;
+
 // Every field of `config`, for a write that puts a whole record back.
 Assignments everyField(const Config &config)
 {
@@ -53,19 +56,8 @@ std::optional<Assignments> Light::command(const SetMessage &command, qint64 now)
 {
     if (!changesLight(command))
         return std::nullopt;
-    // Where the light is: a fade ended halfway leaves it where it has come,
-    // a flash puts back what was there before it.
-    Config where = m_target;
     Assignments restore;
-    if (m_animation.isActive()) {
-        if (m_animation.isFlash()) {
-            restore = everyField(m_target);
-        } else {
-            where = m_animation.at(now - m_animationStart);
-            restore = fadedFields(where);
-        }
-        m_animation = Animation();
-    }
+    const Config where = endAnimation(now, &restore);
     if (command.flashMs > 0) {
         m_animation = flashFor(command, where, m_remembered);
         m_animationStart = now;
@@ -91,6 +83,40 @@ std::optional<Assignments> Light::command(const SetMessage &command, qint64 now)
     }
     merge(&restore, changes);
     return restore;
+}
+
+void Light::identify(qint64 now)
+{
+    Assignments restore;
+    const Config where = endAnimation(now, &restore);
+    Config lit = where;
+    lit.program = fixedColorProgram;
+    lit.red = lit.green = lit.blue = 255;
+    lit.brightness = 255;
+    Config dark = lit;
+    dark.brightness = 0;
+    m_animation = lit != where ? Animation::flash(lit, dark, where, identifyMs)
+                               : Animation::flash(dark, lit, where, identifyMs);
+    m_animationStart = now;
+    m_target = where;
+}
+
+// Where the light is once the running animation ends at `now`, and in
+// `restore` the fields that put it there: a fade ended halfway leaves it
+// where it has come, a flash puts back what was there before it.
+Config Light::endAnimation(qint64 now, Assignments *restore)
+{
+    Config where = m_target;
+    if (m_animation.isActive()) {
+        if (m_animation.isFlash()) {
+            *restore = everyField(m_target);
+        } else {
+            where = m_animation.at(now - m_animationStart);
+            *restore = fadedFields(where);
+        }
+        m_animation = Animation();
+    }
+    return where;
 }
 
 std::optional<Config> Light::frameAt(qint64 now, qint64 *wake)

@@ -41,6 +41,12 @@ public:
     // may have been changed by other means.
     std::optional<Orva::Assignments> command(const SetMessage &command, qint64 now);
 
+    // Identify at `now`: a flash of the whole strip in full white and dark,
+    // whatever the light shows, and then the target again. It ends a
+    // running animation as a command does, and leaves the target alone.
+    void identify(qint64 now);
+    static constexpr qint64 identifyMs = 4000;
+
     // The frame of the running animation to send at `now`, when it differs
     // from the live record; else none, and `wake` says when there will be
     // one (-1: the animation is over).
@@ -65,6 +71,8 @@ public:
     void failed();
 
 private:
+    Orva::Config endAnimation(qint64 now, Orva::Assignments *restore);
+
     Orva::Config m_target;
     Orva::Config m_live;
     std::optional<Orva::Config> m_stored;

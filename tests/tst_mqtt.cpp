@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QXmlStreamReader>
 
 #include <csignal>
@@ -35,6 +36,14 @@ private slots:
     void discovery_data();
     void discovery();
     void homeAssistantRestart();
+    void bridgeDevice_data();
+    void bridgeDevice();
+    void bridgeEntitiesFollowDiscovery();
+    void eepromWrites();
+    void lastError_data();
+    void lastError();
+    void identify_data();
+    void identify();
     void discoveryRemoval();
     void strangeRecord_data();
     void strangeRecord();
@@ -217,6 +226,12 @@ void tst_Mqtt::discovery_data()
                                          { "entity_category", setUp },
                                          { "payload_press", "{\"command\":\"run\"}" } }
                          << false;
+    QTest::newRow("identify") << "button/NODE/identify/config"
+                              << QJsonObject{ { "name", "Identify" },
+                                              { "device_class", "identify" },
+                                              { "entity_category", setUp },
+                                              { "payload_press", "{\"command\":\"identify\"}" } }
+                              << false;
 }
 
 // Each entity belongs to the controller's device, is available only while
@@ -252,6 +267,7 @@ void tst_Mqtt::discovery()
     QCOMPARE(device.value("name").toString(), QStringLiteral("ORVA stage1"));
     QCOMPARE(device.value("model").toString(), QStringLiteral("ORVA LED controller"));
     QVERIFY(!device.contains("sw_version"));
+    QCOMPARE(device.value("via_device").toString(), m_prefix + "-bridge_" + m_clientId);
     const QJsonObject origin = config.value("origin").toObject();
     QCOMPARE(origin.value("name").toString(), QStringLiteral("orva-mqtt"));
     QCOMPARE(origin.value("sw_version").toString(), QStringLiteral(ORVA_VERSION));
@@ -285,6 +301,219 @@ void tst_Mqtt::homeAssistantRestart()
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
 }
 
+void tst_Mqtt::bridgeDevice_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("stopped") << int(SIGTERM);
+    QTest::newRow("killed: the will") << int(SIGKILL);
+}
+
+// The bridge is a device of its own, named after its host, that its
+// controllers are reached through. It shows the controllers online, and its
+// connection reads off, not unknown, once it is gone, however it went.
+void tst_Mqtt::bridgeDevice()
+{
+    QFETCH(int, signal);
+    startDevices(2);
+    startBridge();
+    QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
+    const QString node = m_prefix + "-bridge_" + m_clientId;
+    const QJsonObject connection = jsonObject(
+            m_peer->waitFor(m_discoveryPrefix + "/binary_sensor/" + node + "/connection/config"));
+    const QJsonObject online = jsonObject(
+            m_peer->waitFor(m_discoveryPrefix + "/sensor/" + node + "/controllers_online/config"));
+    QVERIFY(!connection.isEmpty() && !online.isEmpty());
+    const QJsonObject device{ { "identifiers", QJsonArray{ node } },
+                              { "name", "ORVA bridge " + QSysInfo::machineHostName() },
+                              { "model", "orva-mqtt" },
+                              { "sw_version", ORVA_VERSION } };
+    QCOMPARE(connection.value("device").toObject(), device);
+    QCOMPARE(online.value("device").toObject(), device);
+    const QJsonObject light = jsonObject(
+            m_peer->waitFor(m_discoveryPrefix + "/light/" + m_prefix + "_stage1/light/config"));
+    QCOMPARE(light.value("device").toObject().value("via_device").toString(), node);
+
+    // What Home Assistant would show, read from the topics the entities name.
+    const QString connectionTopic = connection.value("state_topic").toString();
+    QVERIFY(!connection.contains("availability"));
+    QCOMPARE(connectionTopic, bridgeAvailability());
+    const QString onlineTopic = online.value("state_topic").toString();
+    const auto controllersOnline = [&online](const QByteArray &payload) {
+        const QString key
+                = online.value("value_template").toString().section('.', 1).section(' ', 0, 0);
+        return jsonObject(payload).value(key).toInt(-1);
+    };
+    QVERIFY(!m_peer->waitFor(connectionTopic, 0, connection.value("payload_on").toString().toUtf8())
+                     .isEmpty());
+    QVERIFY(!m_peer->waitFor(onlineTopic, 0, [&](const QByteArray &p) {
+                       return controllersOnline(p) == 2;
+                   }).isEmpty());
+    int mark = m_peer->size();
+    delete m_devices.takeLast();
+    QVERIFY2(!m_peer->waitFor(onlineTopic, mark,
+                              [&](const QByteArray &p) { return controllersOnline(p) == 1; })
+                      .isEmpty(),
+             qPrintable(bridgeErrors()));
+
+    mark = m_peer->size();
+    sendSignal(signal);
+    QVERIFY(m_bridge.waitForFinished(5000));
+    QVERIFY(!m_peer->waitFor(connectionTopic, mark,
+                             connection.value("payload_off").toString().toUtf8())
+                     .isEmpty());
+    // The controllers' count is unknown now, not a number from the past.
+    const QJsonArray bridgeOnly{ QJsonObject{ { "topic", bridgeAvailability() } } };
+    QCOMPARE(online.value("availability").toArray(), bridgeOnly);
+}
+
+// The bridge's own entities are in its record like its controllers': a
+// bridge started without discovery empties them.
+void tst_Mqtt::bridgeEntitiesFollowDiscovery()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString node = m_prefix + "-bridge_" + m_clientId;
+    const QStringList configs{ m_discoveryPrefix + "/binary_sensor/" + node + "/connection/config",
+                               m_discoveryPrefix + "/sensor/" + node
+                                       + "/controllers_online/config" };
+    for (const QString &config : configs)
+        QVERIFY(!m_peer->waitFor(config).isEmpty());
+    const QString records = topic("bridge/" + m_clientId + "/discovery");
+    QVERIFY(!m_peer->waitFor(records, 0, [&configs](const QByteArray &p) {
+                       return jsonObject(p).value("bridge").toObject().value("configs")
+                               == QJsonArray::fromStringList(configs);
+                   }).isEmpty());
+    sendSignal(SIGTERM);
+    QVERIFY(m_bridge.waitForFinished(5000));
+
+    const int mark = m_peer->size();
+    startBridge({ "--no-discovery" });
+    for (const QString &config : configs)
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->payloads(config, mark), QList<QByteArray>{ QByteArray() },
+                                  5000);
+    QVERIFY(!m_peer->waitFor(records, mark, [](const QByteArray &p) {
+                       return jsonObject(p).value("bridge").toObject().value("configs")
+                               == QJsonArray();
+                   }).isEmpty());
+}
+
+// Each save this bridge makes to a controller's EEPROM counts once; a save
+// of what is stored already is no write and does not.
+void tst_Mqtt::eepromWrites()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString diagnostics = topic("stage1/diagnostics");
+    const auto writes = [](int count) {
+        return [count](const QByteArray &p) {
+            return jsonObject(p).value("eeprom_writes").toInt(-1) == count;
+        };
+    };
+    QVERIFY(!m_peer->waitFor(diagnostics, 0, writes(0)).isEmpty());
+    const QString save = QStringLiteral("A5 5A FF C2");
+    for (int count = 1; count <= 2; ++count) {
+        const int mark = m_peer->size();
+        m_peer->publish(
+                topic("stage1/set"),
+                QStringLiteral(R"({"brightness":%1,"command":"save"})").arg(count).toUtf8());
+        // Saves come at most once in 10 s.
+        QVERIFY2(!m_peer->waitFor(diagnostics, mark, writes(count), 15000).isEmpty(),
+                 qPrintable(bridgeErrors()));
+        QCOMPARE(m_devices[0]->frames().count(save), count);
+    }
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
+    QTest::qWait(1000);
+    QCOMPARE(m_devices[0]->frames().count(save), 2);
+    QVERIFY(m_peer->payloads(diagnostics, mark).isEmpty());
+}
+
+void tst_Mqtt::lastError_data()
+{
+    QTest::addColumn<QString>("directory"); // of the device's link, below the test's
+    QTest::newRow("short path") << ".";
+    // The line names the port: Home Assistant takes 255 characters at most.
+    QTest::newRow("long path") << QString(200, 'd');
+}
+
+// The last error of the line is there while the controller is offline,
+// which is when it matters; the EEPROM writes counted so far stay.
+void tst_Mqtt::lastError()
+{
+    QFETCH(QString, directory);
+    QVERIFY(QDir(m_links.path()).mkpath(directory));
+    const QString link = m_links.filePath(directory + "/stage1");
+    auto *device = new SimulatorProcess({ "--link", link, "--config", "00000000FF030001" });
+    QVERIFY(device->isRunning());
+    startBridge({ "--port", link });
+    const QString diagnostics = topic("stage1/diagnostics");
+    QVERIFY2(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QCOMPARE(jsonObject(m_peer->waitFor(diagnostics)).value("last_error"), QJsonValue(""));
+    m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
+    QVERIFY(!m_peer->waitFor(diagnostics, 0, [](const QByteArray &p) {
+                       return jsonObject(p).value("eeprom_writes") == 1;
+                   }).isEmpty());
+    const int mark = m_peer->size();
+    delete device;
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
+    const QJsonObject after = jsonObject(m_peer->waitFor(diagnostics, mark));
+    const QString error = after.value("last_error").toString();
+    QVERIFY2(!error.isEmpty(), qPrintable(bridgeErrors()));
+    QVERIFY2(error.size() <= 255, qPrintable(error));
+    QVERIFY2(bridgeErrors().contains(error), qPrintable(error));
+    QCOMPARE(after.value("eeprom_writes"), QJsonValue(1));
+}
+
+void tst_Mqtt::identify_data()
+{
+    QTest::addColumn<QString>("set"); // the set topic's controller
+    QTest::addColumn<bool>("thenSave");
+
+    QTest::newRow("alone") << "stage1" << false;
+    QTest::newRow("on the fleet topic") << "all" << false;
+    QTest::newRow("a save during it stores the record before") << "stage1" << true;
+}
+
+// Identify flashes the whole strip in white for a few seconds, then puts
+// back exactly the record it held; it publishes no state, let alone OFF.
+void tst_Mqtt::identify()
+{
+    QFETCH(QString, set);
+    QFETCH(bool, thenSave);
+    const QString before = "A5 5A FF C0 05 10 20 30 80 0A 01 3C";
+    const QString white = "A5 5A FF C0 01 FF FF FF FF 0A 01 3C";
+    const QString dark = "A5 5A FF C0 01 FF FF FF 00 0A 01 3C";
+    const QString save = "A5 5A FF C2";
+    startDevices(1, QStringLiteral("05102030800A013C"));
+    startBridge();
+    const QByteArray start = waitForStart();
+    QVERIFY2(!start.isEmpty(), qPrintable(bridgeErrors()));
+    QTest::qWait(200);
+    const int mark = m_peer->size();
+    m_peer->publish(topic(set + "/set"), R"({"command":"identify"})");
+    if (thenSave)
+        m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
+    const int count = 8 + 1 + (thenSave ? 1 : 0);
+    QStringList frames = m_devices[0]->waitForFrames(count + 1, 15000).mid(1);
+    QVERIFY2(frames.size() == count, qPrintable(frames.join('\n') + bridgeErrors()));
+    if (thenSave)
+        QCOMPARE(frames.takeLast(), save);
+    QCOMPARE(frames.takeLast(), before);
+    for (int i = 0; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i), i % 2 == 0 ? white : dark);
+    QTest::qWait(1000);
+    QCOMPARE(m_devices[0]->frames().size(), count + 1);
+    // The save tells the state it leaves, which is the one from before.
+    const QList<QByteArray> states = m_peer->payloads(topic("stage1/state"), mark);
+    QCOMPARE(states.size(), thenSave ? 1 : 0);
+    for (const QByteArray &state : states)
+        QCOMPARE(state, start);
+    QVERIFY(!bridgeErrors().contains("identify"));
+}
+
 // Restarted with one controller of two, the bridge empties the other's
 // retained configurations and any of its own it no longer makes; another
 // bridge's, and those it still makes, stay.
@@ -294,7 +523,8 @@ void tst_Mqtt::discoveryRemoval()
         QStringList topics;
         for (const char *path :
              { "light/NODE/light", "number/NODE/speed", "number/NODE/leds",
-               "select/NODE/color_order", "button/NODE/save", "button/NODE/run" })
+               "select/NODE/color_order", "button/NODE/save", "button/NODE/run",
+               "button/NODE/identify", "sensor/NODE/eeprom_writes", "sensor/NODE/last_error" })
             topics << m_discoveryPrefix + '/'
                             + QString::fromLatin1(path).replace("NODE", m_prefix + '_' + id)
                             + "/config";
@@ -326,7 +556,7 @@ void tst_Mqtt::discoveryRemoval()
     QVERIFY(m_bridge.waitForFinished(5000));
     QJsonObject controllers = recorded.value("controllers").toObject();
     QJsonObject stage1 = controllers.value("stage1").toObject();
-    QVERIFY2(stage1.value("configs").toArray().size() == 6,
+    QVERIFY2(stage1.value("configs").toArray().size() == 9,
              qPrintable(QJsonDocument(recorded).toJson()));
     QVERIFY(controllers.contains("stage2"));
     QJsonArray stage1Configs = stage1.value("configs").toArray();
@@ -361,7 +591,7 @@ void tst_Mqtt::discoveryRemoval()
                      .value("configs")
                      .toArray()
                      .size(),
-             6);
+             9);
     QTest::qWait(200);
     QVERIFY(m_peer->payloads(foreign, mark).isEmpty());
 }

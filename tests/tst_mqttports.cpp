@@ -24,8 +24,9 @@ namespace {
 constexpr int stepMs = 10000;
 
 const char *const entityPaths[]
-        = { "light/NODE/light",        "number/NODE/speed", "number/NODE/leds",
-            "select/NODE/color_order", "button/NODE/save",  "button/NODE/run" };
+        = { "light/NODE/light",        "number/NODE/speed",         "number/NODE/leds",
+            "select/NODE/color_order", "button/NODE/save",          "button/NODE/run",
+            "button/NODE/identify",    "sensor/NODE/eeprom_writes", "sensor/NODE/last_error" };
 
 } // namespace
 
@@ -270,7 +271,14 @@ void tst_MqttPorts::nothingPresentWaits()
     QVERIFY2(!m_peer->waitFor(bridgeAvailability(), 0, "online").isEmpty(),
              qPrintable(bridgeErrors()));
     QCOMPARE(m_bridge.state(), QProcess::Running);
-    const QJsonObject none{ { "controllers", QJsonObject() } };
+    // No controller; only the bridge's own device.
+    const QString node = m_prefix + "-bridge_" + m_clientId;
+    const QJsonObject bridge{
+        { "configs",
+          QJsonArray{ m_discoveryPrefix + "/binary_sensor/" + node + "/connection/config",
+                      m_discoveryPrefix + "/sensor/" + node + "/controllers_online/config" } }
+    };
+    const QJsonObject none{ { "controllers", QJsonObject() }, { "bridge", bridge } };
     QCOMPARE(jsonObject(m_peer->waitFor(records())), none);
 }
 
@@ -344,7 +352,8 @@ void tst_MqttPorts::missingAtStartIsKeptUntilForgotten()
     QTRY_VERIFY_WITH_TIMEOUT(bridgeErrors().contains("forget goes to one controller"), 5000);
     mark = m_peer->size();
     m_peer->publish(topic(id + "/set"), R"({"command":"forget"})");
-    const QStringList emptied = configs(id) << topic(id + "/state") << topic(id + "/availability");
+    const QStringList emptied = configs(id)
+            << topic(id + "/state") << topic(id + "/availability") << topic(id + "/diagnostics");
     for (const QString &retained : emptied)
         QTRY_VERIFY2_WITH_TIMEOUT(m_peer->payloads(retained, mark).contains(QByteArray()),
                                   qPrintable(retained), 5000);

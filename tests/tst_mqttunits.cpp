@@ -86,9 +86,15 @@ private slots:
     void flash();
     void light_data();
     void light();
+    void identify_data();
+    void identify();
     void discoveryConfigs();
+    void diagnosticConfigs_data();
+    void diagnosticConfigs();
     void recordedConfigs_data();
     void recordedConfigs();
+    void recordedBridgeConfigs_data();
+    void recordedBridgeConfigs();
     void sortFailure_data();
     void sortFailure();
     void quoted_data();
@@ -470,12 +476,97 @@ void tst_MqttUnits::light()
     QCOMPARE(light.remembered(), remembered);
 }
 
+void tst_MqttUnits::identify_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QList<Step>>("before"); // commands before Identify
+    QTest::addColumn<qint64>("at"); // when Identify is pressed
+    QTest::addColumn<QString>("first"); // its first frame
+    QTest::addColumn<QString>("end"); // the record it puts back, the target throughout
+
+    const QString white = "01FFFFFFFF030001", dark = "01FFFFFF00030001";
+    QTest::newRow("a program shown in full white, then put back")
+            << "0B102030400A0001" << QList<Step>{} << qint64(0) << "01FFFFFFFF0A0001"
+            << "0B102030400A0001";
+    QTest::newRow("a light that is off lights up")
+            << "0100000000030001" << QList<Step>{} << qint64(0) << white << "0100000000030001";
+    QTest::newRow("full white starts dark") << white << QList<Step>{} << qint64(0) << dark << white;
+    QTest::newRow("a flash it ends is not returned to")
+            << "01FFFFFFC8030001"
+            << QList<Step>{ { 0, R"({"flash":10,"color":{"r":255,"g":0,"b":0}})" } } << qint64(700)
+            << white << "01FFFFFFC8030001";
+    QTest::newRow("a fade it ends stays where it has come")
+            << "01000000C8030001" << QList<Step>{ { 0, R"({"brightness":0,"transition":2})" } }
+            << qint64(1000) << "01FFFFFFFF030001"
+            << "0100000064030001";
+}
+
+// Identify is seen on any light: at least four changes between two records,
+// then exactly the target before it, which it never changes.
+void tst_MqttUnits::identify()
+{
+    QFETCH(QString, initial);
+    QFETCH(QList<Step>, before);
+    QFETCH(qint64, at);
+    QFETCH(QString, first);
+    QFETCH(QString, end);
+    Light light;
+    light.reconnected(record(initial.toLatin1()), JobQueue());
+    qint64 now = 0;
+    QStringList frames;
+    // Writes the frames due up to `until`, -1: to the end.
+    const auto play = [&](qint64 until) {
+        for (int count = 0; count < 10000; ++count) {
+            qint64 wake = -1;
+            if (const std::optional<Orva::Config> frame = light.frameAt(now, &wake)) {
+                light.written(*frame);
+                frames.append(hex(*frame));
+                continue;
+            }
+            if (wake < 0 || (until >= 0 && wake > until))
+                break;
+            now = wake;
+        }
+        if (until >= 0)
+            now = until;
+    };
+    for (const Step &step : std::as_const(before)) {
+        play(step.at);
+        SetMessage command;
+        QString error;
+        QVERIFY2(OrvaMqtt::parseSetMessage(step.payload, &command, &error), qPrintable(error));
+        if (const std::optional<Orva::Assignments> changes = light.command(command, now)) {
+            Orva::Config written = light.live();
+            Orva::apply(*changes, &written);
+            light.written(written);
+        }
+    }
+    play(at);
+    frames.clear();
+    light.identify(now);
+    QVERIFY(light.isAnimating());
+    QCOMPARE(hex(light.target()), end);
+    play(-1);
+    QVERIFY(!light.isAnimating());
+    QVERIFY2(frames.size() >= 5, qPrintable(frames.join(' ')));
+    QCOMPARE(frames.first(), first);
+    QCOMPARE(frames.last(), end);
+    for (int i = 1; i + 1 < frames.size(); ++i)
+        QCOMPARE(frames.at(i), frames.at(i % 2));
+    QVERIFY(frames.at(0) != frames.at(1));
+    QCOMPARE(hex(light.target()), end);
+    QCOMPARE(hex(light.live()), end);
+    QVERIFY(now >= Light::identifyMs);
+}
+
 // One configuration per entity, under the node of the prefix and the ID,
-// with entity ids as Home Assistant takes them.
+// with entity ids as Home Assistant takes them; the controller's device is
+// reached through the bridge's.
 void tst_MqttUnits::discoveryConfigs()
 {
-    const DiscoveryNames names{ "homeassistant", "orva", "FT-12ab.x",
-                                "orva/bridge/b/availability" };
+    const DiscoveryNames names{
+        "homeassistant", "orva", "FT-12ab.x", "orva/bridge/b/availability", "b", "pi"
+    };
     const QList<DiscoveryConfig> configs = OrvaMqtt::discoveryConfigs(names);
     QStringList topics;
     QStringList ids;
@@ -483,9 +574,9 @@ void tst_MqttUnits::discoveryConfigs()
         topics.append(config.topic);
         const QJsonObject object = QJsonDocument::fromJson(config.payload).object();
         ids.append(object.value("default_entity_id").toString());
-        QCOMPARE(object.value("device").toObject().value("identifiers").toArray(),
-                 QJsonArray{ "orva_FT-12ab_x" });
-        QCOMPARE(object.value("command_topic").toString(), QString("orva/FT-12ab.x/set"));
+        const QJsonObject device = object.value("device").toObject();
+        QCOMPARE(device.value("identifiers").toArray(), QJsonArray{ "orva_FT-12ab_x" });
+        QCOMPARE(device.value("via_device").toString(), QString("orva-bridge_b"));
     }
     QCOMPARE(topics,
              QStringList({ "homeassistant/light/orva_FT-12ab_x/light/config",
@@ -493,11 +584,116 @@ void tst_MqttUnits::discoveryConfigs()
                            "homeassistant/number/orva_FT-12ab_x/leds/config",
                            "homeassistant/select/orva_FT-12ab_x/color_order/config",
                            "homeassistant/button/orva_FT-12ab_x/save/config",
-                           "homeassistant/button/orva_FT-12ab_x/run/config" }));
+                           "homeassistant/button/orva_FT-12ab_x/run/config",
+                           "homeassistant/button/orva_FT-12ab_x/identify/config",
+                           "homeassistant/sensor/orva_FT-12ab_x/eeprom_writes/config",
+                           "homeassistant/sensor/orva_FT-12ab_x/last_error/config" }));
     QCOMPARE(ids,
              QStringList({ "light.orva_ft_12ab_x_light", "number.orva_ft_12ab_x_speed",
                            "number.orva_ft_12ab_x_leds", "select.orva_ft_12ab_x_color_order",
-                           "button.orva_ft_12ab_x_save", "button.orva_ft_12ab_x_run" }));
+                           "button.orva_ft_12ab_x_save", "button.orva_ft_12ab_x_run",
+                           "button.orva_ft_12ab_x_identify", "sensor.orva_ft_12ab_x_eeprom_writes",
+                           "sensor.orva_ft_12ab_x_last_error" }));
+    QVERIFY(topics.size() <= maxRecordedConfigs);
+}
+
+void tst_MqttUnits::diagnosticConfigs_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QJsonObject>("fields"); // beside unique_id, device and origin
+    QTest::addColumn<QJsonObject>("device");
+
+    const QJsonObject controller{ { "identifiers", QJsonArray{ "orva_FT-12ab_x" } },
+                                  { "name", "ORVA FT-12ab.x" },
+                                  { "model", "ORVA LED controller" },
+                                  { "via_device", "orva-bridge_b" } };
+    const QJsonObject bridge{ { "identifiers", QJsonArray{ "orva-bridge_b" } },
+                              { "name", "ORVA bridge pi" },
+                              { "model", "orva-mqtt" },
+                              { "sw_version", ORVA_VERSION } };
+    const QJsonArray both{ QJsonObject{ { "topic", "orva/FT-12ab.x/availability" } },
+                           QJsonObject{ { "topic", "orva/bridge/b/availability" } } };
+    const QJsonArray bridgeOnly{ QJsonObject{ { "topic", "orva/bridge/b/availability" } } };
+    QTest::newRow("identify") << "homeassistant/button/orva_FT-12ab_x/identify/config"
+                              << QJsonObject{ { "default_entity_id",
+                                                "button.orva_ft_12ab_x_identify" },
+                                              { "name", "Identify" },
+                                              { "device_class", "identify" },
+                                              { "entity_category", "config" },
+                                              { "availability", both },
+                                              { "availability_mode", "all" },
+                                              { "command_topic", "orva/FT-12ab.x/set" },
+                                              { "payload_press", "{\"command\":\"identify\"}" } }
+                              << controller;
+    // A controller's diagnostics say most while it is offline, so only the
+    // bridge's availability counts for them.
+    QTest::newRow("EEPROM writes")
+            << "homeassistant/sensor/orva_FT-12ab_x/eeprom_writes/config"
+            << QJsonObject{ { "default_entity_id", "sensor.orva_ft_12ab_x_eeprom_writes" },
+                            { "name", "EEPROM writes" },
+                            { "entity_category", "diagnostic" },
+                            { "state_class", "total_increasing" },
+                            { "availability", bridgeOnly },
+                            { "state_topic", "orva/FT-12ab.x/diagnostics" },
+                            { "value_template", "{{ value_json.eeprom_writes }}" } }
+            << controller;
+    QTest::newRow("last error")
+            << "homeassistant/sensor/orva_FT-12ab_x/last_error/config"
+            << QJsonObject{ { "default_entity_id", "sensor.orva_ft_12ab_x_last_error" },
+                            { "name", "Last error" },
+                            { "entity_category", "diagnostic" },
+                            { "availability", bridgeOnly },
+                            { "state_topic", "orva/FT-12ab.x/diagnostics" },
+                            { "value_template", "{{ value_json.last_error }}" } }
+            << controller;
+    // The connection reads the bridge's availability, will included, and
+    // has none of its own: a bridge that is gone is off, not unknown.
+    QTest::newRow("bridge connection")
+            << "homeassistant/binary_sensor/orva-bridge_b/connection/config"
+            << QJsonObject{ { "default_entity_id", "binary_sensor.orva_bridge_b_connection" },
+                            { "name", "Connection" },
+                            { "device_class", "connectivity" },
+                            { "entity_category", "diagnostic" },
+                            { "state_topic", "orva/bridge/b/availability" },
+                            { "payload_on", "online" },
+                            { "payload_off", "offline" } }
+            << bridge;
+    QTest::newRow("controllers online")
+            << "homeassistant/sensor/orva-bridge_b/controllers_online/config"
+            << QJsonObject{ { "default_entity_id", "sensor.orva_bridge_b_controllers_online" },
+                            { "name", "Controllers online" },
+                            { "entity_category", "diagnostic" },
+                            { "state_class", "measurement" },
+                            { "availability", bridgeOnly },
+                            { "state_topic", "orva/bridge/b/diagnostics" },
+                            { "value_template", "{{ value_json.controllers_online }}" } }
+            << bridge;
+}
+
+// The new entities, field by field: nothing more, nothing less than Home
+// Assistant needs for each.
+void tst_MqttUnits::diagnosticConfigs()
+{
+    QFETCH(QString, topic);
+    QFETCH(QJsonObject, fields);
+    QFETCH(QJsonObject, device);
+    const DiscoveryNames names{
+        "homeassistant", "orva", "FT-12ab.x", "orva/bridge/b/availability", "b", "pi"
+    };
+    QJsonObject found;
+    for (const DiscoveryConfig &config :
+         OrvaMqtt::discoveryConfigs(names) + OrvaMqtt::bridgeDiscoveryConfigs(names)) {
+        if (config.topic == topic)
+            found = QJsonDocument::fromJson(config.payload).object();
+    }
+    QVERIFY2(!found.isEmpty(), qPrintable(topic));
+    QCOMPARE(found.value("device").toObject(), device);
+    QCOMPARE(found.value("unique_id").toString(),
+             topic.section('/', 2, 2) + '_' + topic.section('/', 3, 3));
+    QCOMPARE(found.value("origin").toObject().value("name").toString(), QString("orva-mqtt"));
+    for (const char *common : { "unique_id", "device", "origin" })
+        found.remove(common);
+    QCOMPARE(found, fields);
 }
 
 void tst_MqttUnits::recordedConfigs_data()
@@ -586,6 +782,32 @@ void tst_MqttUnits::recordedConfigs()
     QCOMPARE(checked.ignored, ignored);
     QVERIFY2(problem.isEmpty() ? checked.problem.isEmpty() : checked.problem.contains(problem),
              qPrintable(checked.problem));
+}
+
+void tst_MqttUnits::recordedBridgeConfigs_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("the bridge's connection")
+            << "homeassistant/binary_sensor/orva-bridge_b/connection/config" << true;
+    QTest::newRow("an entity an earlier version made")
+            << "homeassistant/sensor/orva-bridge_b/old/config" << true;
+    QTest::newRow("another bridge's") << "homeassistant/sensor/orva-bridge_c/old/config" << false;
+    // A controller may be called "bridge_b": its entities are not the bridge's.
+    QTest::newRow("a controller called bridge_b")
+            << "homeassistant/light/orva_bridge_b/light/config" << false;
+}
+
+// The bridge's own entities are emptied only where they are its own.
+void tst_MqttUnits::recordedBridgeConfigs()
+{
+    QFETCH(QString, topic);
+    QFETCH(bool, kept);
+    const RecordedConfigs checked
+            = OrvaMqtt::recordedBridgeConfigs(QJsonArray{ topic }, "homeassistant", "orva", "b");
+    QCOMPARE(checked.topics, kept ? QStringList{ topic } : QStringList());
+    QCOMPARE(checked.ignored, kept ? 0 : 1);
 }
 
 void tst_MqttUnits::sortFailure_data()
