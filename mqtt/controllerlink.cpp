@@ -371,8 +371,10 @@ void ControllerLink::failed()
                 tr("%1: %n waiting command(s) not sent", nullptr, int(m_queue.size())).arg(m_id));
         m_queue.clear();
     }
+    // What the held save was for is the target: the controller may hold a
+    // frame of a fade or a flash that the failure cut short.
     if (m_saveHeld && !m_heldFor && m_known)
-        m_heldFor = m_light.live();
+        m_heldFor = m_light.target();
     m_light.failed();
     setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
     publishState(Publish::Always);

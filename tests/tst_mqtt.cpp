@@ -1229,37 +1229,50 @@ void tst_Mqtt::saveStoresTheTarget()
 
 void tst_Mqtt::heldSaveAcrossUnplug_data()
 {
+    QTest::addColumn<QByteArray>("before"); // sent before the unplug; empty: none
     QTest::addColumn<QString>("comesBackWith");
     QTest::addColumn<QStringList>("frames"); // of the device plugged in again
 
     QTest::newRow("the same record: saved")
-            << "0000000064030001" << QStringList{ "A5 5A FF C1", "A5 5A FF C2" };
+            << QByteArray() << "0000000064030001" << QStringList{ "A5 5A FF C1", "A5 5A FF C2" };
     QTest::newRow("another record: not saved over")
-            << "0B000000FF030001" << QStringList{ "A5 5A FF C1" };
+            << QByteArray() << "0B000000FF030001" << QStringList{ "A5 5A FF C1" };
+    // The flash of a lit light begins dark; the controller keeps that frame.
+    QTest::newRow("a frame of a flash cut short: not saved")
+            << QByteArray(R"({"flash":10})") << "0000000000030001" << QStringList{ "A5 5A FF C1" };
 }
 
 // A save held back by the pace of saves is not lost when the controller is
 // away at its moment: it is made when the controller comes back with the
 // record it was meant to store, and said to be skipped when it comes back
-// with another.
+// with another, a frame of a flash that the unplug cut short among them.
 void tst_Mqtt::heldSaveAcrossUnplug()
 {
+    QFETCH(QByteArray, before);
     QFETCH(QString, comesBackWith);
     QFETCH(QStringList, frames);
     startDevices(1);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString state = topic("stage1/state");
+    int mark = m_peer->size();
     m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
     QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C2" });
     QElapsedTimer sinceSave;
     sinceSave.start();
-    int mark = m_peer->size();
+    // Each job done publishes the state: the save, then the write and the
+    // save held back by the pace of saves.
+    QVERIFY(!m_peer->waitFor(state, mark).isEmpty());
+    mark = m_peer->size();
     m_peer->publish(topic("stage1/set"), R"({"brightness":100,"command":"save"})");
-    // Written, and the save held back in the same turn.
-    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
-                       return jsonObject(p).value("brightness") == 100;
-                   }).isEmpty());
-    QCOMPARE(m_devices[0]->frames().last(), "A5 5A FF C0 00 00 00 00 64 03 00 01");
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->payloads(state, mark).size(), 2, 5000);
+    QCOMPARE(framesAfterStart(0, 2).at(1), "A5 5A FF C0 00 00 00 00 64 03 00 01");
+    if (!before.isEmpty()) {
+        m_peer->publish(topic("stage1/set"), before);
+        QCOMPARE(framesAfterStart(0, 3).at(2), "A5 5A FF C0 00 00 00 00 00 03 00 01");
+        // Between the frames, once the controller has taken the dark one.
+        QTest::qWait(250);
+    }
     mark = m_peer->size();
     delete m_devices.takeFirst();
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
@@ -1270,9 +1283,10 @@ void tst_Mqtt::heldSaveAcrossUnplug()
     QTest::qWait(1500);
     QVERIFY2(m_devices[0]->frames() == frames,
              qPrintable(m_devices[0]->frames().join('\n') + '\n' + bridgeErrors()));
-    const bool skipped = bridgeErrors().contains(
+    const QString errors = bridgeErrors();
+    const bool skipped = errors.contains(
             "stage1: came back with another record; the save held back for it is not made");
-    QCOMPARE(skipped, frames.size() == 1);
+    QVERIFY2(skipped == (frames.size() == 1), qPrintable(errors));
 }
 
 // A flood of commands to a controller that is away is told in a line and a
