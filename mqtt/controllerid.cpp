@@ -92,7 +92,7 @@ QString sysfsDeviceOf(const QString &kernelName)
 QString interfaceOf(const QString &sysfsDevice)
 {
     for (const char *relative : { "/bInterfaceNumber", "/../bInterfaceNumber" }) {
-        const QString number = readAttribute(sysfsDevice + QLatin1String(relative));
+        QString number = readAttribute(sysfsDevice + QLatin1String(relative));
         if (!number.isEmpty())
             return number;
     }

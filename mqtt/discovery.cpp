@@ -281,7 +281,8 @@ RecordedConfigs recordedConfigs(const QJsonValue &recorded, const QString &disco
         ignore(Texts::tr("the configurations are not a list"));
         return result;
     }
-    for (const QJsonValue &value : recorded.toArray()) {
+    const QJsonArray topics = recorded.toArray();
+    for (const QJsonValue &value : topics) {
         const QString topic = value.toString();
         if (topic.isEmpty()) {
             const QByteArray json
