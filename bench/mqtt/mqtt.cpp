@@ -10,6 +10,10 @@
 //    controllers;
 //  - beside both, a bare subscriber on the same broker receiving the same
 //    message: what the broker hop alone costs;
+//  - the same two figures for orva-bench-mqtt-floor, the least a bridge does
+//    (a frame written from within the message callback), on the same devices
+//    in the same run, taking turns with orva-mqtt, and the bridge's median as
+//    a multiple of the floor's;
 // then the resident memory per controller (orva-mqtt with N controllers
 // minus with 1, divided by N - 1), the CPU time orva-mqtt spends while
 // nothing happens, with the most controllers, and the frames of a 2 s
@@ -49,6 +53,10 @@ using Clock = std::chrono::steady_clock;
 
 const int counts[] = { 1, 8, 32, 64 };
 const auto patience = std::chrono::seconds(10);
+// The bridge and the floor take turns on the devices this many times.
+const int rounds = 2;
+// A reply and the quiet after it, which the bridge waits for.
+const auto floorSettle = std::chrono::milliseconds(110);
 
 double msSince(Clock::time_point start, Clock::time_point end)
 {
@@ -139,6 +147,8 @@ struct Run
     int count = 0;
     Latencies single;
     Latencies fleet;
+    Latencies floorSingle;
+    Latencies floorFleet;
     long rssKiB = 0;
     double idleCpu = -1; // seconds per minute, measured with the most controllers only
     bool ok = false;
@@ -165,9 +175,12 @@ std::string idOf(const std::string &portPath)
 // Sets the brightness through `topic` and waits for a frame at every device
 // of `targets` and for the state with that brightness each of them publishes
 // when its exchange is over, so the next command finds the controllers idle.
-// (Counting states would not do: the bridge may publish one twice.)
+// (Counting states would not do: the bridge may publish one twice.) The
+// floor publishes no state: after its frames, the devices get the time a
+// reply and the bridge's quiet wait would take.
 void measure(Client &publisher, Observations &seen, const std::string &topic, int brightness,
-             const std::vector<int> &targets, const std::vector<std::string> &ids, Latencies *into)
+             const std::vector<int> &targets, const std::vector<std::string> &ids, Latencies *into,
+             bool bridge = true)
 {
     std::vector<int> framesBefore;
     int setBefore;
@@ -182,11 +195,13 @@ void measure(Client &publisher, Observations &seen, const std::string &topic, in
     const bool arrived = seen.waitFor([&] {
         for (size_t i = 0; i < targets.size(); ++i) {
             if (seen.frames[size_t(targets[i])] == framesBefore[i]
-                || seen.brightness[ids[size_t(targets[i])]] != brightness)
+                || (bridge && seen.brightness[ids[size_t(targets[i])]] != brightness))
                 return false;
         }
         return seen.setMessages > setBefore;
     });
+    if (!bridge)
+        std::this_thread::sleep_for(floorSettle);
     std::lock_guard<std::mutex> lock(seen.mutex);
     if (!arrived) {
         ++into->lost;
@@ -236,49 +251,94 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
     }
     subscriber.subscribe("orva/#");
 
-    std::vector<std::string> arguments
-            = { directory + "/orva-mqtt", "--broker", "mqtt://127.0.0.1:" + std::to_string(port),
-                "--client-id", "bench" };
-    for (const std::unique_ptr<SimProcess> &device : devices) {
-        arguments.push_back("--port");
-        arguments.push_back(device->portPath());
-    }
-    const pid_t bridge = spawn(arguments);
-    const bool online = seen.waitFor([&] {
-        for (const std::string &id : ids) {
-            const auto it = seen.online.find(id);
-            if (it == seen.online.end() || !it->second)
-                return false;
-        }
-        return true;
-    });
-    if (!online) {
-        std::fprintf(stderr, "orva-mqtt did not bring %d controllers online\n", count);
-        terminate(bridge);
-        return run;
-    }
-
     std::vector<int> everyone;
     everyone.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         everyone.push_back(i);
-    for (int i = 0; i < commands; ++i) {
-        const int device = i % count;
-        // Every command changes its controller's brightness, so waiting for
-        // the state it brings means waiting for the end of its exchange.
-        measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set",
-                (i / count) % 2 ? 100 : 200, { device }, ids, &run.single);
+    // Every command changes its controller's brightness, so waiting for the
+    // state it brings means waiting for the end of its exchange.
+    const auto commandEach = [&](Latencies *single, Latencies *fleet, int share, bool bridge) {
+        for (int i = 0; i < share; ++i) {
+            const int device = i % count;
+            measure(publisher, seen, "orva/" + ids[size_t(device)] + "/set",
+                    (i / count) % 2 ? 100 : 200, { device }, ids, single, bridge);
+        }
+        for (int i = 0; i < share; ++i)
+            measure(publisher, seen, "orva/all/set", i % 2 ? 150 : 50, everyone, ids, fleet,
+                    bridge);
+    };
+
+    for (int round = 0; round < rounds; ++round) {
+        const int share = commands / rounds + (round < commands % rounds ? 1 : 0);
+        std::vector<std::string> arguments
+                = { directory + "/orva-mqtt", "--broker",
+                    "mqtt://127.0.0.1:" + std::to_string(port), "--client-id", "bench" };
+        for (const std::unique_ptr<SimProcess> &device : devices) {
+            arguments.push_back("--port");
+            arguments.push_back(device->portPath());
+        }
+        const pid_t bridge = spawn(arguments);
+        const bool online = seen.waitFor([&] {
+            for (const std::string &id : ids) {
+                const auto it = seen.online.find(id);
+                if (it == seen.online.end() || !it->second)
+                    return false;
+            }
+            return true;
+        });
+        if (!online) {
+            std::fprintf(stderr, "orva-mqtt did not bring %d controllers online\n", count);
+            terminate(bridge);
+            return run;
+        }
+        commandEach(&run.single, &run.fleet, share, true);
+        run.rssKiB = vmRssKiB(bridge);
+        if (last && round == rounds - 1) {
+            const double before = cpuSeconds(bridge);
+            std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+            run.idleCpu = (cpuSeconds(bridge) - before) * 60.0 / idleSeconds;
+        }
+        terminate(bridge);
+        {
+            // Its availability is "offline" now, to be "online" again in
+            // the next round.
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            seen.online.clear();
+        }
+
+        arguments = { directory + "/orva-bench-mqtt-floor", std::to_string(port) };
+        for (const std::unique_ptr<SimProcess> &device : devices)
+            arguments.push_back(device->portPath());
+        const pid_t floor = spawn(arguments);
+        // The floor says nothing when it listens: the fleet topic is tried
+        // until every device has had a frame from it.
+        std::vector<int> framesBefore;
+        {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            framesBefore = seen.frames;
+        }
+        const auto allReached = [&] {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            for (size_t i = 0; i < framesBefore.size(); ++i) {
+                if (seen.frames[i] == framesBefore[i])
+                    return false;
+            }
+            return true;
+        };
+        bool listening = false;
+        for (int attempt = 0; attempt < 50 && !listening; ++attempt) {
+            publisher.publish("orva/all/set", "{}");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            listening = allReached();
+        }
+        if (!listening) {
+            std::fprintf(stderr, "orva-bench-mqtt-floor did not write to the devices\n");
+            terminate(floor);
+            return run;
+        }
+        commandEach(&run.floorSingle, &run.floorFleet, share, false);
+        terminate(floor);
     }
-    for (int i = 0; i < commands; ++i) {
-        measure(publisher, seen, "orva/all/set", i % 2 ? 150 : 50, everyone, ids, &run.fleet);
-    }
-    run.rssKiB = vmRssKiB(bridge);
-    if (last) {
-        const double before = cpuSeconds(bridge);
-        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        run.idleCpu = (cpuSeconds(bridge) - before) * 60.0 / idleSeconds;
-    }
-    terminate(bridge);
     run.ok = true;
     return run;
 }
@@ -415,7 +475,10 @@ int main(int argc, char **argv)
         }
         std::printf("%2d controllers:\n", count);
         printLatencies("one controller's topic", run.single);
+        printLatencies("  floor", run.floorSingle);
         printLatencies("fleet topic, last frame", run.fleet);
+        printLatencies("  floor", run.floorFleet);
+        std::fflush(stdout);
     }
     const Transition transition = transitionRun(broker.port());
     mosquitto_lib_cleanup();
@@ -437,22 +500,34 @@ int main(int argc, char **argv)
     for (const Run &run : runs) {
         const double one = median(run.single.bridgeMs);
         const double bare = median(run.single.bareMs);
+        const double floor = median(run.floorSingle.bridgeMs);
         std::printf("  %2d controllers, one command: %.3f ms <= 1 ms %s; <= 2 x bare (%.3f ms) "
-                    "%s\n",
-                    run.count, one, verdict(one <= 1.0), 2 * bare, verdict(one <= 2 * bare));
+                    "%s; %.2fx the floor (%.3f ms) <= 1.25x %s\n",
+                    run.count, one, verdict(one <= 1.0), 2 * bare, verdict(one <= 2 * bare),
+                    one / floor, floor, verdict(one <= 1.25 * floor));
+    }
+    for (const Run &run : runs) {
+        const double fleet = median(run.fleet.bridgeMs);
+        const double floor = median(run.floorFleet.bridgeMs);
+        std::printf("  %2d controllers, fleet topic to the last frame: %.3f ms, %.2fx the floor "
+                    "(%.3f ms)",
+                    run.count, fleet, fleet / floor, floor);
+        if (&run == &runs.back())
+            std::printf(" <= 1.15x %s; <= 8 ms %s", verdict(fleet <= 1.15 * floor),
+                        verdict(fleet <= 8.0));
+        std::printf("\n");
     }
     const Run &most = runs.back();
-    const double fleet = median(most.fleet.bridgeMs);
-    std::printf("  fleet topic to the last of %d frames: %.3f ms <= 8 ms %s\n", most.count, fleet,
-                verdict(fleet <= 8.0));
     const double perController
             = double(most.rssKiB - runs.front().rssKiB) / 1024.0 / double(most.count - 1);
     std::printf("  resident memory: %.1f MiB with 1, %.1f MiB with %d controllers, %.3f MiB per "
-                "controller <= 0.5 MiB %s\n",
+                "controller <= 0.05 MiB %s\n",
                 double(runs.front().rssKiB) / 1024.0, double(most.rssKiB) / 1024.0, most.count,
-                perController, verdict(perController <= 0.5));
-    std::printf("  idle CPU with %d controllers over %d s: %.4f s per minute < 0.05 s %s\n",
-                most.count, idleSeconds, most.idleCpu, verdict(most.idleCpu < 0.05));
+                perController, verdict(perController <= 0.05));
+    std::printf("  idle CPU with %d controllers over %d s: %.4f s per minute, 0 at the clock's "
+                "resolution of %.2f s %s\n",
+                most.count, idleSeconds, most.idleCpu, 1.0 / double(::sysconf(_SC_CLK_TCK)),
+                verdict(most.idleCpu * idleSeconds / 60.0 < 0.5 / double(::sysconf(_SC_CLK_TCK))));
     std::printf("  transition: %d frames >= 15 %s; the last exactly the target: met; %d state "
                 "message(s), the target alone %s\n",
                 frames, verdict(frames >= 15), transition.states, verdict(transition.states == 1));
