@@ -5,13 +5,15 @@
 // devices, once as one call with a --port for each device and once as a loop
 // of single-port calls, one after the other. Prints the wall time and the
 // peak resident memory of orva-cli (the largest of the loop's calls) for
-// each count, the medians of several runs.
+// each count, the medians of several runs. Then one call on 31 devices
+// against one call on one, taking turns so that both see the same load.
 //
 //   orva-bench-fleet [--runs N]
 
 #include "simprocess.h"
 #include "stats.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,8 @@
 namespace {
 
 const int counts[] = { 1, 8, 32, 64 };
+// A count whose calls are set against those on one device, turn by turn.
+const int compared = 31;
 
 struct Call
 {
@@ -67,6 +71,19 @@ Call runCli(const std::string &program, const std::vector<std::string> &argument
     call.peakMiB = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     call.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return call;
+}
+
+std::vector<std::string> setArguments(const std::vector<std::unique_ptr<SimProcess>> &devices,
+                                      int count, int run)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back("--port");
+        arguments.push_back(devices[size_t(i)]->portPath());
+    }
+    arguments.push_back("set");
+    arguments.push_back("brightness=" + std::to_string(run));
+    return arguments;
 }
 
 struct Figures
@@ -118,14 +135,7 @@ int main(int argc, char *argv[])
         Figures together, loop;
         for (int run = 0; run < runs; ++run) {
             const std::string value = "brightness=" + std::to_string(run);
-            std::vector<std::string> arguments;
-            for (int i = 0; i < count; ++i) {
-                arguments.push_back("--port");
-                arguments.push_back(devices[size_t(i)]->portPath());
-            }
-            arguments.push_back("set");
-            arguments.push_back(value);
-            add(&together, runCli(cli, arguments));
+            add(&together, runCli(cli, setArguments(devices, count, run)));
 
             Call sequence;
             sequence.ok = true;
@@ -156,6 +166,23 @@ int main(int argc, char *argv[])
                 most, lastWall / oneWall);
     std::printf("extra peak RSS per controller: %.3f MiB (goal: at most 0.5 MiB)\n",
                 (lastPeak - onePeak) / double(most - counts[0]));
+
+    Figures one, many;
+    for (int run = 0; run < runs; ++run) {
+        add(&one, runCli(cli, setArguments(devices, 1, run)));
+        add(&many, runCli(cli, setArguments(devices, compared, run)));
+    }
+    failures += one.failures + many.failures;
+    const auto range = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return std::to_string(int(values.front() + 0.5)) + " to "
+                + std::to_string(int(values.back() + 0.5)) + " ms";
+    };
+    const double ratio = median(many.wallMs) / median(one.wallMs);
+    std::printf("%d controllers against one, %d runs each, taking turns: %.1f ms (%s) against "
+                "%.1f ms (%s), %.2fx (goal: at most 1.15x) %s\n",
+                compared, runs, median(many.wallMs), range(many.wallMs).c_str(), median(one.wallMs),
+                range(one.wallMs).c_str(), ratio, ratio <= 1.15 ? "met" : "MISSED");
     if (failures > 0)
         std::printf("%d calls did not exit with 0\n", failures);
     return failures > 0 ? 1 : 0;
