@@ -77,10 +77,11 @@ QString Cli::description() const
         text += QStringLiteral("  %1 %2\n").arg(usage.leftJustified(20), help);
     }
     return text + '\n'
-            + tr("Exit status: 0 success, 1 the device did not answer properly,\n"
-                 "2 usage or value error, 3 the port could not be opened;\n"
-                 "with several ports the highest of theirs; 4 standard output\n"
-                 "could not be written.");
+            + exitStatusHelp(
+                    { ExitSuccess, ExitNoAnswer, ExitUsage, ExitPortFailed, ExitOutputFailed })
+            + '\n'
+            + tr("With several ports, the highest status of any of them; 4 stands\n"
+                 "whatever the controllers answered.");
 }
 
 // A backup that goes to a full disk or a closed pipe must not pass for one

@@ -6,6 +6,7 @@
 
 #include "assignments.h"
 #include "controller.h"
+#include "exitstatus.h"
 #include "serialports.h"
 
 #include <QCommandLineOption>
@@ -25,13 +26,13 @@ class Cli
     Q_DECLARE_TR_FUNCTIONS(Cli)
 
 public:
-    // The exit statuses, documented in orva-cli(1); scripts depend on them.
+    // The statuses orva-cli uses of the programs' common table.
     enum ExitCode {
-        Success = 0,
-        NoAnswer = 1, // time-out, or a configuration reply too short
-        UsageError = 2, // command line, field or value
-        PortError = 3, // the port could not be opened or set up
-        OutputError = 4, // standard output could not be written
+        Success = Orva::ExitSuccess,
+        NoAnswer = Orva::ExitNoAnswer,
+        UsageError = Orva::ExitUsage,
+        PortError = Orva::ExitPortFailed,
+        OutputError = Orva::ExitOutputFailed,
     };
     static int exitCodeOf(Orva::Outcome outcome);
 

@@ -164,10 +164,13 @@ int parsePorts(const QStringList &given, QList<PortOption> *ports)
 int parseOptions(const QStringList &arguments, Options *options)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(Texts::tr(
-            "Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
-            " discovery.\n\nExit status: 0 after SIGTERM or SIGINT, 2 usage or value error,"
-            " 4 the broker refused the credentials, 5 another client took the session."));
+    parser.setApplicationDescription(
+            Texts::tr("Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
+                      " discovery. It runs until SIGTERM or SIGINT, which end it with"
+                      " status 0.")
+            + QStringLiteral("\n\n")
+            + exitStatusHelp(
+                    { ExitSuccess, ExitUsage, ExitTakenOver, ExitRefused, ExitStartFailed }));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   Texts::tr("Displays help on commandline options."));
     const QCommandLineOption version(QStringLiteral("version"),

@@ -747,6 +747,9 @@ void tst_Cli::help_data()
     QTest::newRow("--help lists the commands")
             << QStringList{ "--help" } << "run                  run the stored configuration"
             << qtOption;
+    QTest::newRow("--help gives orva-cli's statuses of the common table")
+            << QStringList{ "--help" } << "4  standard output could not be written"
+            << "5  another client took the broker session";
     QTest::newRow("--help-all adds the toolkit's options")
             << QStringList{ "--help-all" } << qtOption << QString();
     QTest::newRow("--help-all after a command, with a port")

@@ -1204,11 +1204,11 @@ void tst_Mqtt::credentials_data()
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<int>("exitCode"); // -1: keeps running
     QTest::newRow("right") << QByteArray("s3cret\n") << -1;
-    QTest::newRow("wrong") << QByteArray("guess\n") << 4;
+    QTest::newRow("wrong") << QByteArray("guess\n") << 6;
 }
 
 // A broker of its own that wants a password: the right one connects, a wrong
-// one ends the bridge with 4 at once; the password never shows.
+// one ends the bridge with 6 at once; the password never shows.
 void tst_Mqtt::credentials()
 {
     QFETCH(QByteArray, password);
