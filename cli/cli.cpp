@@ -49,6 +49,8 @@ Cli::Cli()
     , m_baudOption({ QStringLiteral("b"), QStringLiteral("baud") },
                    tr("Baud rate: 250000 or 500000 (default)."), tr("rate"),
                    QStringLiteral("500000"))
+    // orva-mqtt's name for the rate, so that one line works for both.
+    , m_rateOption(QStringLiteral("rate"), QString(), tr("rate"))
     , m_jsonOption(QStringLiteral("json"),
                    tr("get: print JSON, one object per controller and line; "
                       "set: read such objects from a file."))
@@ -58,8 +60,9 @@ Cli::Cli()
     m_parser.setApplicationDescription(description());
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    m_parser.addOptions(
-            { m_portOption, m_allPortsOption, m_baudOption, m_jsonOption, m_verboseOption });
+    m_rateOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    m_parser.addOptions({ m_portOption, m_allPortsOption, m_baudOption, m_rateOption, m_jsonOption,
+                          m_verboseOption });
     m_parser.addPositionalArgument(QStringLiteral("command"), tr("ports, get, set, save or run."),
                                    QStringLiteral("<command> [field=value...|FILE]"));
 }
@@ -153,10 +156,13 @@ int Cli::run(const QStringList &arguments)
         return Success;
     }
 
+    if (m_parser.isSet(m_baudOption) && m_parser.isSet(m_rateOption))
+        return usageError(tr("--baud and --rate are the same option; give one"));
+    const QCommandLineOption &rate = m_parser.isSet(m_rateOption) ? m_rateOption : m_baudOption;
     bool baudOk = false;
-    m_baudRate = m_parser.value(m_baudOption).toInt(&baudOk);
+    m_baudRate = m_parser.value(rate).toInt(&baudOk);
     if (!baudOk || (m_baudRate != 250000 && m_baudRate != 500000))
-        return usageError(tr("--baud must be 250000 or 500000"));
+        return usageError(tr("--%1 must be 250000 or 500000").arg(rate.names().constLast()));
 
     const QStringList positional = m_parser.positionalArguments();
     if (positional.isEmpty())

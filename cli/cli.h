@@ -97,6 +97,7 @@ private:
     QCommandLineOption m_portOption;
     QCommandLineOption m_allPortsOption;
     QCommandLineOption m_baudOption;
+    QCommandLineOption m_rateOption;
     QCommandLineOption m_jsonOption;
     QCommandLineOption m_verboseOption;
     qint32 m_baudRate = 500000;

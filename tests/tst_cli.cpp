@@ -512,6 +512,10 @@ void tst_Cli::failures_data()
           "--baud must be 250000 or 500000");
     usage("baud rate not a number", { "-p", "@port", "-b", "fast", "run" },
           "--baud must be 250000 or 500000");
+    usage("rate under orva-mqtt's name, not offered", { "-p", "@port", "--rate", "9600", "get" },
+          "--rate must be 250000 or 500000");
+    usage("both names of the rate", { "-p", "@port", "-b", "500000", "--rate", "500000", "get" },
+          "--baud and --rate are the same option; give one");
     usage("get without port", { "get" }, "get needs --port or --all-ports");
     usage("set with empty port", { "-p", "", "set", "leds=3" }, "set needs --port or --all-ports");
     usage("set without fields", { "-p", "@port", "set" }, "set needs at least one field=value");
