@@ -5,6 +5,7 @@
 
 #include "backup.h"
 #include "output.h"
+#include "terminaltext.h"
 #include "versiontext.h"
 
 #include <QEventLoop>
@@ -17,15 +18,6 @@
 
 using namespace Orva;
 using namespace OrvaCli;
-
-namespace {
-
-void printLine(const QString &line)
-{
-    fprintf(stderr, "%s\n", qPrintable(line));
-}
-
-} // namespace
 
 // Adding a command is one row here and one function below.
 const Cli::Subcommand Cli::s_commands[] = {
@@ -291,8 +283,8 @@ int Cli::onEachController(const Task &task)
 void Cli::print(const Report &report, const ControllerSettings &controller)
 {
     if (controller.named && !report.out.isEmpty() && !m_parser.isSet(m_jsonOption)) {
-        printOut((m_printedGroup ? "\n==> " : "==> ") + controller.location.toLocal8Bit()
-                 + " <==\n");
+        printOut((m_printedGroup ? "\n==> " : "==> ")
+                 + escapedLine(controller.location).toLocal8Bit() + " <==\n");
         m_printedGroup = true;
     }
     printOut(report.out);
@@ -305,8 +297,13 @@ int Cli::listPorts(const QStringList &arguments)
     if (!takesNothing(arguments))
         return UsageError;
     const SerialPortList ports = availableSerialPorts();
-    if (ports.isEmpty())
-        printLine(tr("No serial port detected!\n\nPlease check connection and try again..."));
+    if (ports.isEmpty()) {
+        const QStringList lines
+                = tr("No serial port detected!\n\nPlease check connection and try again...")
+                          .split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            printLine(line);
+    }
     printOut(portsText(ports).toLocal8Bit());
     return Success;
 }

@@ -632,6 +632,13 @@ void tst_Cli::failures_data()
                                              "Could not connect to ORVA @ /dev/orva-cli-missing: "
                                              "No such file or directory!")
                                   << none << QByteArray();
+    // A name from outside moves no cursor and ends no line on the terminal.
+    QTest::newRow("control characters in a port's name are escaped")
+            << QString() << QStringList{ "-p", "/dev/orva-cli-\x1b]0;x\a\nfake", "get" } << 3
+            << QStringList(
+                       "Could not connect to ORVA @ /dev/orva-cli-\\u001b]0;x\\u0007\\u000afake: "
+                       "No such file or directory!")
+            << none << QByteArray();
     QTest::newRow("not a serial port")
             << QString() << QStringList{ "-p", "/dev/null", "set", "leds=3" } << 3
             << QStringList("Could not connect to ORVA @ /dev/null: "
