@@ -5,9 +5,11 @@
 
 #include "backup.h"
 #include "output.h"
+#include "portpattern.h"
 #include "terminaltext.h"
 #include "versiontext.h"
 
+#include <QDir>
 #include <QEventLoop>
 
 #include <cerrno>
@@ -34,7 +36,8 @@ const Cli::Subcommand Cli::s_commands[] = {
 
 Cli::Cli()
     : m_portOption({ QStringLiteral("p"), QStringLiteral("port") },
-                   tr("Serial port to use, by name or path; give it once for each controller."),
+                   tr("Serial port to use, by name or path, or a quoted shell pattern that"
+                      " takes every port matching now; once for each controller."),
                    tr("port"))
     , m_allPortsOption(QStringLiteral("all-ports"),
                        tr("Use every port of an FTDI adapter, the ports the window prefers."))
@@ -176,8 +179,23 @@ int Cli::choosePorts(const QStringList &ports)
 {
     m_systemPorts = availableSerialPorts();
     for (const QString &port : ports) {
-        if (!port.isEmpty())
+        if (port.isEmpty())
+            continue;
+        if (!isPortPattern(port)) {
             addController(systemLocationOf(port, m_systemPorts), true);
+            continue;
+        }
+        // As in orva-mqtt, a bare name is one in /dev.
+        const QString pattern = port.contains(QLatin1Char('/'))
+                ? QDir::cleanPath(QDir::current().absoluteFilePath(port))
+                : QLatin1String("/dev/") + port;
+        const QStringList matches = matchingPorts(pattern);
+        if (matches.isEmpty()) {
+            printLine(QLatin1String("orva-cli: ") + tr("no port matches %1").arg(quoted(port)));
+            return PortError;
+        }
+        for (const QString &match : matches)
+            addController(match, true);
     }
     if (m_parser.isSet(m_allPortsOption)) {
         const SerialPortList adapters = preferredPorts(m_systemPorts);

@@ -73,7 +73,8 @@ private:
     int onEachController(const Task &task);
     void print(const Orva::Report &report, const Orva::ControllerSettings &controller);
 
-    // Fills m_controllers with `ports` and, with --all-ports, the FTDI
+    // Fills m_controllers with `ports` (a name, a path or a shell pattern,
+    // which takes the ports that match now) and, with --all-ports, the FTDI
     // adapters; a controller named twice is taken once.
     int choosePorts(const QStringList &ports);
     // `named`: given with --port or in a backup, not found by --all-ports.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -60,6 +61,10 @@ QStringList expandPortPattern(const QString &pattern, QStringList *directories)
                 continue;
             }
             watch.append(directory);
+            // An unbalanced [ matches nothing rather than every name.
+            const QRegularExpression valid(QRegularExpression::wildcardToRegularExpression(level));
+            if (!valid.isValid())
+                continue;
             const QDir::Filters filter = QDir::AllEntries | QDir::System | QDir::Hidden
                     | QDir::NoDotAndDotDot | QDir::CaseSensitive;
             const QFileInfoList entries = dir.entryInfoList({ level }, filter);

@@ -100,6 +100,7 @@ void tst_Cli::startDevices(const QStringList &devices)
 
 QString tst_Cli::withPaths(QString text) const
 {
+    text.replace("@links", m_links.path());
     for (int i = m_devices.size(); i >= 1; --i) {
         text.replace("@L" + QString::number(i), m_links.filePath("by-id-" + QString::number(i)));
         text.replace('@' + QString::number(i), m_devices[i - 1]->path());
@@ -644,6 +645,12 @@ void tst_Cli::failures_data()
             << QStringList("Could not connect to ORVA @ /dev/null: "
                            "Inappropriate ioctl for device!")
             << none << QByteArray();
+    QTest::newRow("a pattern that matches no port")
+            << QString() << QStringList{ "-p", "/dev/orva-cli-missing-*", "get" } << 3
+            << QStringList("no port matches \"/dev/orva-cli-missing-*\"") << none << QByteArray();
+    QTest::newRow("a pattern that is no valid pattern")
+            << QString() << QStringList{ "-p", "/dev/tty[", "get" } << 3
+            << QStringList("no port matches \"/dev/tty[\"") << none << QByteArray();
 }
 
 void tst_Cli::failures()
@@ -932,6 +939,24 @@ void tst_Cli::severalPorts_data()
             << QString(redWaveText) + "reply status:       00\n"
             << QStringList{ "orva-cli: @1 is the same port as @L1; using it once" }
             << QStringList{ "A5 5A FF C1" };
+    QTest::newRow("a quoted pattern takes the ports matching now, in their order")
+            << QStringList{ "0d01020340050609;status 1", redWave }
+            << QStringList{ "get", "--json", "--rate", "250000", "-p", "@links/by-id-*" } << 0
+            << R"({"brightness":64,"color":"#010203","colorOrder":6,"colorOrderName":null,)"
+               R"("leds":9,"port":"@L1","program":13,"programName":null,"speed":5,"status":1})"
+               "\n"
+               R"({"brightness":128,"color":"#102030","colorOrder":2,"colorOrderName":"RBG",)"
+               R"("leds":60,"port":"@L2","program":5,"programName":"red wave","speed":10,)"
+               R"("status":0})"
+               "\n"
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C1", "A5 5A FF C1" };
+    QTest::newRow("a pattern and a port it matches are one controller")
+            << QStringList{ redWave, redWave }
+            << QStringList{ "-p", "@L2", "-p", "@links/by-id-?", "save" } << 0 << QString()
+            << QStringList{ "orva-cli: @L2 is the same port as @L2; using it once",
+                            "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C2", "A5 5A FF C2" };
     QTest::newRow("a port given twice is used once")
             << QStringList{ redWave, redWave }
             << QStringList{ "-p", "@1", "-p", "@2", "-p", "@1", "set", "leds=3" } << 0 << QString()
