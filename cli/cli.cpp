@@ -19,7 +19,8 @@
 #include <utility>
 
 using namespace Orva;
-using namespace OrvaCli;
+
+namespace OrvaCli {
 
 // Adding a command is one row here and one function below.
 const Cli::Subcommand Cli::s_commands[] = {
@@ -443,3 +444,5 @@ int Cli::sendToEach(const QStringList &arguments, int cmd)
         controller.sendCommand(cmd, done);
     });
 }
+
+} // namespace OrvaCli

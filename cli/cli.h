@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+namespace OrvaCli {
+
 // orva-cli's command line: the options, the table of commands and one
 // function per command. Every text orva-cli prints is translated in this
 // class's context, "Cli".
@@ -107,5 +109,7 @@ private:
     bool m_printedGroup = false;
     QString m_outputError; // why standard output failed first
 };
+
+} // namespace OrvaCli
 
 #endif // ORVACLI_CLI_H
