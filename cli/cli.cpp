@@ -434,7 +434,7 @@ int Cli::runStored(const QStringList &arguments)
     return sendToEach(arguments, Orva::GET_EPM);
 }
 
-int Cli::sendToEach(const QStringList &arguments, int cmd)
+int Cli::sendToEach(const QStringList &arguments, CommandCode cmd)
 {
     if (!takesNothing(arguments))
         return UsageError;

@@ -63,7 +63,7 @@ private:
     int save(const QStringList &arguments);
     int runStored(const QStringList &arguments);
     // save and run: one command without a record to every controller.
-    int sendToEach(const QStringList &arguments, int cmd);
+    int sendToEach(const QStringList &arguments, Orva::CommandCode cmd);
 
     // What a command does on one opened controller, `index` being its place
     // in the list given; it calls `done` when it is over.
