@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <iterator>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace Orva {
 
@@ -98,11 +101,16 @@ namespace {
 
 int refusalOf(const QString &location)
 {
+#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(location).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
     ::close(fd);
+#else
+    // Qt Serial Port's own error is all there is to go by.
+    Q_UNUSED(location)
+#endif
     return 0;
 }
 
