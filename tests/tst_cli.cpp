@@ -683,10 +683,13 @@ void tst_Cli::portHeldByAnotherProgram()
     QSerialPort probe(path);
     QVERIFY(!probe.open(QIODevice::ReadWrite));
 
+    // This test is the other program, and orva-cli names it.
     const Result result = run({ "-p", "@port", "set", "leds=3" });
     QCOMPARE(result.errors,
              withPrefix({ "Could not connect to ORVA @ " + path + ": " + probe.errorString() + "!",
-                          path + " is in use by another program: close it, then connect again." }));
+                          QString("%1 is held by tst_cli (PID %2): close it, then connect again.")
+                                  .arg(path)
+                                  .arg(QCoreApplication::applicationPid()) }));
     QCOMPARE(result.exitCode, 3);
     holder.close();
     QCOMPARE(framesReceived(), QStringList());

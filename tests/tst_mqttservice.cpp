@@ -125,6 +125,7 @@ private slots:
     void exitStatuses();
     void rateUnderEitherName_data();
     void rateUnderEitherName();
+    void portHeldByTheBridge();
     void sameClientId();
     void defaultClientId();
     void readiness_data();
@@ -274,6 +275,32 @@ void tst_MqttService::rateUnderEitherName()
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
     m_peer->publish(topic("stage1/set"), R"({"brightness":9})");
     QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 09 03 00 01" });
+}
+
+// A controller that the bridge serves, tried with orva-cli: the user is told
+// which program holds it and what to do, not only that it is in use.
+void tst_MqttService::portHeldByTheBridge()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString port = m_links.filePath("stage1");
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "en_US.UTF-8");
+    for (const char *name : { "LC_ALL", "LC_MESSAGES", "LANGUAGE" })
+        env.remove(name);
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(ORVA_CLI_PATH), { "-p", port, "get" });
+    QVERIFY(cli.waitForFinished(10000));
+    const QString errors = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 3);
+    QVERIFY2(errors.contains(QString("orva-cli: %1 is held by orva-mqtt (PID %2); stop the service"
+                                     " to use it here.\n")
+                                     .arg(port)
+                                     .arg(m_bridge.processId())),
+             qPrintable(errors));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
 }
 
 // Two bridges with one client id: the one that was connected first hears
