@@ -11,6 +11,7 @@
 //   orva-bench-idlestream [--seconds N]   (default 60)
 
 #include "orva.h"
+#include "residentmemory.h"
 #include "simprocess.h"
 
 #include <QApplication>
@@ -29,18 +30,6 @@
 namespace {
 
 constexpr qint64 unboundedCapKiB = qint64(512) * 1024;
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 double cpuSeconds()
 {

@@ -272,7 +272,7 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
     for (int i = 0; i < commands; ++i) {
         measure(publisher, seen, "orva/all/set", i % 2 ? 150 : 50, everyone, ids, &run.fleet);
     }
-    run.rssKiB = vmRssKiB(bridge);
+    run.rssKiB = residentKiB(bridge);
     if (last) {
         const double before = cpuSeconds(bridge);
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
