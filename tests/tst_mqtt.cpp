@@ -23,11 +23,6 @@ class tst_Mqtt : public BridgeTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startBroker(); }
-    void cleanupTestCase() { stopBroker(); }
-    void init() { beginRun(); }
-    void cleanup() { endRun(); }
-
     void usageErrors_data();
     void usageErrors();
     void state_data();

@@ -114,11 +114,6 @@ class tst_MqttService : public BridgeTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startBroker(); }
-    void cleanupTestCase() { stopBroker(); }
-    void init() { beginRun(); }
-    void cleanup() { endRun(); }
-
     void oversizePublish_data();
     void oversizePublish();
     void exitStatuses_data();
