@@ -128,7 +128,7 @@ void orva::log(QString message) // NOLINT(performance-unnecessary-value-param)
     listWidget->scrollToBottom();
 }
 
-bool orva::sendCMD(int cmd)
+bool orva::sendCMD(Orva::CommandCode cmd)
 {
     ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
     log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
@@ -263,7 +263,7 @@ void orva::on_pushButton_connect_clicked(bool checked)
 // failure box, as if done then: a click on a button disabled meanwhile does
 // nothing. Input made while the exchange waited for the reply is taken
 // right after it, before a box, whose own event loop would drop it.
-void orva::sendOrWarn(int cmd, const QString &failure)
+void orva::sendOrWarn(Orva::CommandCode cmd, const QString &failure)
 {
     m_heldInput.begin();
     const bool replied = sendCMD(cmd);

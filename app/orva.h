@@ -50,13 +50,13 @@ private:
     void setConnectedState(bool connected);
     void releaseEarlierPorts();
     void closeFailedPort(QSerialPort *port, int error);
-    void sendOrWarn(int cmd, const QString &failure);
+    void sendOrWarn(Orva::CommandCode cmd, const QString &failure);
     bool waitsItsTurn(std::function<void()> action);
 
 private slots:
     QString toFormatedHex(QByteArray str_i);
     void log(QString message);
-    bool sendCMD(int cmd);
+    bool sendCMD(Orva::CommandCode cmd);
     void on_pushButton_connect_clicked(bool checked);
     void on_pushButton_test_clicked();
     void on_pushButton_save_clicked();

@@ -5,8 +5,11 @@
 
 #include "backup.h"
 #include "output.h"
+#include "portpattern.h"
+#include "terminaltext.h"
 #include "versiontext.h"
 
+#include <QDir>
 #include <QEventLoop>
 
 #include <cerrno>
@@ -16,16 +19,8 @@
 #include <utility>
 
 using namespace Orva;
-using namespace OrvaCli;
 
-namespace {
-
-void printLine(const QString &line)
-{
-    fprintf(stderr, "%s\n", qPrintable(line));
-}
-
-} // namespace
+namespace OrvaCli {
 
 // Adding a command is one row here and one function below.
 const Cli::Subcommand Cli::s_commands[] = {
@@ -42,13 +37,16 @@ const Cli::Subcommand Cli::s_commands[] = {
 
 Cli::Cli()
     : m_portOption({ QStringLiteral("p"), QStringLiteral("port") },
-                   tr("Serial port to use, by name or path; give it once for each controller."),
+                   tr("Serial port to use, by name or path, or a quoted shell pattern that"
+                      " takes every port matching now; once for each controller."),
                    tr("port"))
     , m_allPortsOption(QStringLiteral("all-ports"),
                        tr("Use every port of an FTDI adapter, the ports the window prefers."))
     , m_baudOption({ QStringLiteral("b"), QStringLiteral("baud") },
                    tr("Baud rate: 250000 or 500000 (default)."), tr("rate"),
                    QStringLiteral("500000"))
+    // orva-mqtt's name for the rate, so that one line works for both.
+    , m_rateOption(QStringLiteral("rate"), QString(), tr("rate"))
     , m_jsonOption(QStringLiteral("json"),
                    tr("get: print JSON, one object per controller and line; "
                       "set: read such objects from a file."))
@@ -58,8 +56,9 @@ Cli::Cli()
     m_parser.setApplicationDescription(description());
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    m_parser.addOptions(
-            { m_portOption, m_allPortsOption, m_baudOption, m_jsonOption, m_verboseOption });
+    m_rateOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    m_parser.addOptions({ m_portOption, m_allPortsOption, m_baudOption, m_rateOption, m_jsonOption,
+                          m_verboseOption });
     m_parser.addPositionalArgument(QStringLiteral("command"), tr("ports, get, set, save or run."),
                                    QStringLiteral("<command> [field=value...|FILE]"));
 }
@@ -77,10 +76,11 @@ QString Cli::description() const
         text += QStringLiteral("  %1 %2\n").arg(usage.leftJustified(20), help);
     }
     return text + '\n'
-            + tr("Exit status: 0 success, 1 the device did not answer properly,\n"
-                 "2 usage or value error, 3 the port could not be opened;\n"
-                 "with several ports the highest of theirs; 4 standard output\n"
-                 "could not be written.");
+            + exitStatusHelp(
+                    { ExitSuccess, ExitNoAnswer, ExitUsage, ExitPortFailed, ExitOutputFailed })
+            + '\n'
+            + tr("With several ports, the highest status of any of them; 4 stands\n"
+                 "whatever the controllers answered.");
 }
 
 // A backup that goes to a full disk or a closed pipe must not pass for one
@@ -152,10 +152,13 @@ int Cli::run(const QStringList &arguments)
         return Success;
     }
 
+    if (m_parser.isSet(m_baudOption) && m_parser.isSet(m_rateOption))
+        return usageError(tr("--baud and --rate are the same option; give one"));
+    const QCommandLineOption &rate = m_parser.isSet(m_rateOption) ? m_rateOption : m_baudOption;
     bool baudOk = false;
-    m_baudRate = m_parser.value(m_baudOption).toInt(&baudOk);
+    m_baudRate = m_parser.value(rate).toInt(&baudOk);
     if (!baudOk || (m_baudRate != 250000 && m_baudRate != 500000))
-        return usageError(tr("--baud must be 250000 or 500000"));
+        return usageError(tr("--%1 must be 250000 or 500000").arg(rate.names().constLast()));
 
     const QStringList positional = m_parser.positionalArguments();
     if (positional.isEmpty())
@@ -177,8 +180,23 @@ int Cli::choosePorts(const QStringList &ports)
 {
     m_systemPorts = availableSerialPorts();
     for (const QString &port : ports) {
-        if (!port.isEmpty())
+        if (port.isEmpty())
+            continue;
+        if (!isPortPattern(port)) {
             addController(systemLocationOf(port, m_systemPorts), true);
+            continue;
+        }
+        // As in orva-mqtt, a bare name is one in /dev.
+        const QString pattern = port.contains(QLatin1Char('/'))
+                ? QDir::cleanPath(QDir::current().absoluteFilePath(port))
+                : QLatin1String("/dev/") + port;
+        const QStringList matches = matchingPorts(pattern);
+        if (matches.isEmpty()) {
+            printLine(QLatin1String("orva-cli: ") + tr("no port matches %1").arg(quoted(port)));
+            return PortError;
+        }
+        for (const QString &match : matches)
+            addController(match, true);
     }
     if (m_parser.isSet(m_allPortsOption)) {
         const SerialPortList adapters = preferredPorts(m_systemPorts);
@@ -284,8 +302,8 @@ int Cli::onEachController(const Task &task)
 void Cli::print(const Report &report, const ControllerSettings &controller)
 {
     if (controller.named && !report.out.isEmpty() && !m_parser.isSet(m_jsonOption)) {
-        printOut((m_printedGroup ? "\n==> " : "==> ") + controller.location.toLocal8Bit()
-                 + " <==\n");
+        printOut((m_printedGroup ? "\n==> " : "==> ")
+                 + escapedLine(controller.location).toLocal8Bit() + " <==\n");
         m_printedGroup = true;
     }
     printOut(report.out);
@@ -298,8 +316,13 @@ int Cli::listPorts(const QStringList &arguments)
     if (!takesNothing(arguments))
         return UsageError;
     const SerialPortList ports = availableSerialPorts();
-    if (ports.isEmpty())
-        printLine(tr("No serial port detected!\n\nPlease check connection and try again..."));
+    if (ports.isEmpty()) {
+        const QStringList lines
+                = tr("No serial port detected!\n\nPlease check connection and try again...")
+                          .split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            printLine(line);
+    }
     printOut(portsText(ports).toLocal8Bit());
     return Success;
 }
@@ -411,7 +434,7 @@ int Cli::runStored(const QStringList &arguments)
     return sendToEach(arguments, Orva::GET_EPM);
 }
 
-int Cli::sendToEach(const QStringList &arguments, int cmd)
+int Cli::sendToEach(const QStringList &arguments, CommandCode cmd)
 {
     if (!takesNothing(arguments))
         return UsageError;
@@ -421,3 +444,5 @@ int Cli::sendToEach(const QStringList &arguments, int cmd)
         controller.sendCommand(cmd, done);
     });
 }
+
+} // namespace OrvaCli

@@ -6,6 +6,7 @@
 
 #include "assignments.h"
 #include "controller.h"
+#include "exitstatus.h"
 #include "serialports.h"
 
 #include <QCommandLineOption>
@@ -17,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+namespace OrvaCli {
+
 // orva-cli's command line: the options, the table of commands and one
 // function per command. Every text orva-cli prints is translated in this
 // class's context, "Cli".
@@ -25,13 +28,13 @@ class Cli
     Q_DECLARE_TR_FUNCTIONS(Cli)
 
 public:
-    // The exit statuses, documented in orva-cli(1); scripts depend on them.
+    // The statuses orva-cli uses of the programs' common table.
     enum ExitCode {
-        Success = 0,
-        NoAnswer = 1, // time-out, or a configuration reply too short
-        UsageError = 2, // command line, field or value
-        PortError = 3, // the port could not be opened or set up
-        OutputError = 4, // standard output could not be written
+        Success = Orva::ExitSuccess,
+        NoAnswer = Orva::ExitNoAnswer,
+        UsageError = Orva::ExitUsage,
+        PortError = Orva::ExitPortFailed,
+        OutputError = Orva::ExitOutputFailed,
     };
     static int exitCodeOf(Orva::Outcome outcome);
 
@@ -60,7 +63,7 @@ private:
     int save(const QStringList &arguments);
     int runStored(const QStringList &arguments);
     // save and run: one command without a record to every controller.
-    int sendToEach(const QStringList &arguments, int cmd);
+    int sendToEach(const QStringList &arguments, Orva::CommandCode cmd);
 
     // What a command does on one opened controller, `index` being its place
     // in the list given; it calls `done` when it is over.
@@ -72,7 +75,8 @@ private:
     int onEachController(const Task &task);
     void print(const Orva::Report &report, const Orva::ControllerSettings &controller);
 
-    // Fills m_controllers with `ports` and, with --all-ports, the FTDI
+    // Fills m_controllers with `ports` (a name, a path or a shell pattern,
+    // which takes the ports that match now) and, with --all-ports, the FTDI
     // adapters; a controller named twice is taken once.
     int choosePorts(const QStringList &ports);
     // `named`: given with --port or in a backup, not found by --all-ports.
@@ -96,6 +100,7 @@ private:
     QCommandLineOption m_portOption;
     QCommandLineOption m_allPortsOption;
     QCommandLineOption m_baudOption;
+    QCommandLineOption m_rateOption;
     QCommandLineOption m_jsonOption;
     QCommandLineOption m_verboseOption;
     qint32 m_baudRate = 500000;
@@ -104,5 +109,7 @@ private:
     bool m_printedGroup = false;
     QString m_outputError; // why standard output failed first
 };
+
+} // namespace OrvaCli
 
 #endif // ORVACLI_CLI_H

@@ -48,6 +48,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
     QTranslator translator;
     Orva::installTranslation(translator);
-    Cli cli;
+    OrvaCli::Cli cli;
     return cli.exec(QCoreApplication::arguments());
 }

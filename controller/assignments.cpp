@@ -206,6 +206,11 @@ QString translatedProgramName(const char *name)
     return QCoreApplication::translate("orva", name);
 }
 
+bool parseProgramName(const QString &text, int *program)
+{
+    return parseName(text, Field::Program, program);
+}
+
 bool parseAssignments(const QStringList &texts, Assignments *assignments, QString *error)
 {
     Collector collector;

@@ -41,6 +41,11 @@ using Assignments = QList<Assignment>;
 // A program name of programName() as the window shows it, in the user's language.
 QString translatedProgramName(const char *name);
 
+// The number of the program named `text`, in English or in the user's
+// language, in any case: the one reading of program names for orva-cli's
+// fields and orva-mqtt's effects. False when no program has that name.
+bool parseProgramName(const QString &text, int *program);
+
 // Parses "field=value" arguments. Each field may be given once; a name key
 // (programName, colorOrderName) must agree with its number when both are
 // given. On failure returns false and sets `error` to a translated message

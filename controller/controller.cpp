@@ -57,7 +57,7 @@ Outcome Controller::open()
     return Outcome::PortFailed;
 }
 
-Outcome Controller::failed(int cmd)
+Outcome Controller::failed(CommandCode cmd)
 {
     error(tr("ORVA-Command \"%1\" failed!").arg(QLatin1String(commandName(cmd))));
     return Outcome::NoAnswer;
@@ -71,7 +71,7 @@ void Controller::exchange(const QByteArray &frame, const Replied &replied)
     m_exchange->start(frame);
 }
 
-Outcome Controller::replied(int cmd, ExchangeResult result, const QByteArray &reply)
+Outcome Controller::replied(CommandCode cmd, ExchangeResult result, const QByteArray &reply)
 {
     if (result != ExchangeResult::Replied) {
         error(exchangeFailureText(result));
@@ -94,7 +94,7 @@ QString Controller::replyText(const QByteArray &reply)
 
 // The status byte has no documented meaning, so a reply other than a lone 00
 // is worth a notice but no failure.
-Outcome Controller::statusReply(int cmd, ExchangeResult result, const QByteArray &reply)
+Outcome Controller::statusReply(CommandCode cmd, ExchangeResult result, const QByteArray &reply)
 {
     const Outcome outcome = replied(cmd, result, reply);
     if (outcome == Outcome::Done && reply != QByteArray(1, '\0')) {
@@ -136,7 +136,7 @@ void Controller::writeConfig(const Config &config, const Done &done)
              });
 }
 
-void Controller::sendCommand(int cmd, const Done &done)
+void Controller::sendCommand(CommandCode cmd, const Done &done)
 {
     exchange(buildFrame(cmd), [this, cmd, done](ExchangeResult result, const QByteArray &reply) {
         done(statusReply(cmd, result, reply));

@@ -69,7 +69,7 @@ public:
     void readConfig(const ConfigDone &done);
     void writeConfig(const Config &config, const Done &done);
     // SET_EPM or GET_EPM: a frame without a record.
-    void sendCommand(int cmd, const Done &done);
+    void sendCommand(CommandCode cmd, const Done &done);
 
     const QString &location() const { return m_settings.location; }
     void print(const QByteArray &text) { m_report->out += text; }
@@ -78,11 +78,11 @@ public:
 private:
     using Replied = std::function<void(ExchangeResult result, const QByteArray &reply)>;
     void exchange(const QByteArray &frame, const Replied &replied);
-    Outcome statusReply(int cmd, ExchangeResult result, const QByteArray &reply);
+    Outcome statusReply(CommandCode cmd, ExchangeResult result, const QByteArray &reply);
     Outcome configReply(ExchangeResult result, const QByteArray &reply, Config *config,
                         int *status);
-    Outcome replied(int cmd, ExchangeResult result, const QByteArray &reply);
-    Outcome failed(int cmd);
+    Outcome replied(CommandCode cmd, ExchangeResult result, const QByteArray &reply);
+    Outcome failed(CommandCode cmd);
     void log(const QString &line);
     static QString replyText(const QByteArray &reply);
 

@@ -4,15 +4,20 @@
 #include "serialports.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <iterator>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+#endif
 
 namespace Orva {
 
@@ -62,7 +67,8 @@ QString canonicalLocation(const QString &location)
 }
 
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
-                        bool accessible, const QString &group, int refusal)
+                        bool accessible, const QString &group, int refusal,
+                        const PortHolder &holder)
 {
     if (error == QSerialPort::DeviceNotFoundError)
         return QString();
@@ -86,27 +92,142 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
                        "device is not allowed here. Check that the service may use it "
                        "(DeviceAllow= in its systemd unit) and any security policy.")
                 .arg(location);
+    // The bridge is usually a system service, which the user would not think
+    // of closing as a window.
+    if (holder.pid != 0 && holder.name == QLatin1String("orva-mqtt"))
+        return QCoreApplication::translate("orva",
+                                           "%1 is held by %2 (PID %3); stop the service to use "
+                                           "it here.")
+                .arg(location, holder.name)
+                .arg(holder.pid);
+    if (holder.pid != 0)
+        return QCoreApplication::translate("orva",
+                                           "%1 is held by %2 (PID %3): close it, then connect "
+                                           "again.")
+                .arg(location, holder.name)
+                .arg(holder.pid);
     return QCoreApplication::translate(
                    "orva", "%1 is in use by another program: close it, then connect again.")
             .arg(location);
 }
 
+namespace {
+
 // The device file is opened once more, without touching the line, to learn
 // what the toolkit does not say: whether the system refused it (EACCES,
 // EPERM), or it is busy or locked by another program.
-namespace {
-
 int refusalOf(const QString &location)
 {
+#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(location).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
     ::close(fd);
+#else
+    // Qt Serial Port's own error is all there is to go by.
+    Q_UNUSED(location)
+#endif
     return 0;
 }
 
+#ifdef Q_OS_UNIX
+
+bool isLiveProcess(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// What the process calls itself; `fallback` when /proc does not say.
+QString commandName(qint64 pid, const QString &fallback)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return fallback;
+    const QString name = QString::fromLocal8Bit(comm.readLine(64)).trimmed();
+    return name.isEmpty() ? fallback : name;
+}
+
+// Qt Serial Port, like the UUCP tools before it, locks a port with a file
+// LCK..NAME in the first of these directories it may write, NAME being the
+// port's name below /dev with '/' made '_'; its first line is the PID, its
+// second the program. A port given by a link is locked by the link's name.
+// Sets `own` when the lock is this process's own.
+PortHolder lockFileHolder(const QString &location, bool *own)
+{
+    static const char *const directories[]
+            = { "/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+                "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock" };
+    QStringList names;
+    for (const QString &path : { location, canonicalLocation(location) }) {
+        QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+        names.append(QLatin1String("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_')));
+    }
+    names.removeDuplicates();
+    for (const char *directory : directories) {
+        for (const QString &name : std::as_const(names)) {
+            QFile lock(QLatin1String(directory) + QLatin1Char('/') + name);
+            if (!lock.open(QIODevice::ReadOnly))
+                continue;
+            const qint64 pid = lock.readLine(32).trimmed().toLongLong();
+            const QString program = QString::fromLocal8Bit(lock.readLine(256)).trimmed();
+            if (pid == QCoreApplication::applicationPid()) {
+                *own = true;
+                return {};
+            }
+            if (isLiveProcess(pid))
+                return { pid, commandName(pid, program) };
+        }
+    }
+    return {};
+}
+
+// The one process of this user (others' are hidden) with the device open.
+// Of several, none is named: a program that keeps a port open without using
+// it (a terminal server, orva-sim) would be named as often as the one that
+// holds it.
+PortHolder openFileHolder(const QString &location)
+{
+    const QString device = canonicalLocation(location);
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    PortHolder holder;
+    for (const QString &process : processes) {
+        bool numeric = false;
+        const qint64 pid = process.toLongLong(&numeric);
+        if (!numeric || pid == QCoreApplication::applicationPid())
+            continue;
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QStringList fds = descriptors.entryList(QDir::Files | QDir::System);
+        for (const QString &fd : fds) {
+            if (QFile::symLinkTarget(descriptors.filePath(fd)) != device)
+                continue;
+            if (holder.pid != 0)
+                return {};
+            holder = { pid, commandName(pid, QString()) };
+            break;
+        }
+    }
+    return holder;
+}
+
+#endif
+
 } // namespace
+
+PortHolder portHolder(const QString &location)
+{
+#ifdef Q_OS_UNIX
+    // A lock of our own: the port is held by this program, no other.
+    bool own = false;
+    const PortHolder locked = lockFileHolder(location, &own);
+    if (locked.pid != 0 || own)
+        return locked;
+    return openFileHolder(location);
+#else
+    Q_UNUSED(location)
+    return {};
+#endif
+}
 
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error)
 {
@@ -115,7 +236,11 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
     const int refusal = device.exists() && error != QSerialPort::DeviceNotFoundError
             ? refusalOf(location)
             : 0;
-    return openFailureHint(location, error, accessible, device.group(), refusal);
+    // Only a port that another program may hold is worth the search.
+    const bool held = error == QSerialPort::PermissionError && accessible && refusal != EACCES
+            && refusal != EPERM;
+    return openFailureHint(location, error, accessible, device.group(), refusal,
+                           held ? portHolder(location) : PortHolder());
 }
 
 } // namespace Orva

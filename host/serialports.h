@@ -46,14 +46,30 @@ QString systemLocationOf(const QString &port, const SerialPortList &ports);
 // itself when there is no such file.
 QString canonicalLocation(const QString &location);
 
+// Another program that holds a port open.
+struct PortHolder
+{
+    qint64 pid = 0; // 0: not known
+    QString name; // its command name, such as "orva-mqtt"
+};
+
+// The program other than this one that holds the port at `location`: the
+// live process named in the port's lock file, else the only one that this
+// user may see with the device open in /proc. pid 0 when it cannot be known
+// (another user's process, several, a system without /proc) or when the
+// lock is this program's own.
+PortHolder portHolder(const QString &location);
+
 // A second log line for a port at `location` that did not open, telling the
 // user what to do about the commonest causes; empty when there is nothing to
 // add. `accessible` says whether this user may read and write the device
 // file, `group` is the group that owns it, `refusal` the errno of opening the
-// device file once more (0 when it opened).
+// device file once more (0 when it opened), `holder` the program that holds
+// the port when it is known.
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
-                        bool accessible, const QString &group, int refusal);
-// The same, with the device file's access, group and refusal looked up.
+                        bool accessible, const QString &group, int refusal,
+                        const PortHolder &holder = PortHolder());
+// The same, with the device file's access, group, refusal and holder looked up.
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error);
 
 } // namespace Orva

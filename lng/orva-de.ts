@@ -9,7 +9,7 @@
         <translation>feste Farbe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+46"/>
+        <location filename="../cli/cli.cpp" line="+42"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -25,16 +25,17 @@
     </message>
     <message>
         <location line="+0"/>
+        <location line="+3"/>
         <source>rate</source>
         <translation>Rate</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Print every frame and reply on standard error.</source>
         <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>ports, get, set, save or run.</source>
         <translation>ports, get, set, save oder run.</translation>
     </message>
@@ -44,28 +45,12 @@
         <translation>Befehle:</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Exit status: 0 success, 1 the device did not answer properly,
-2 usage or value error, 3 the port could not be opened;
-with several ports the highest of theirs; 4 standard output
-could not be written.</source>
-        <translation>Rückgabewert: 0 Erfolg, 1 das Gerät hat nicht richtig geantwortet,
-2 Fehler in Aufruf oder Wert, 3 die Schnittstelle ließ sich nicht öffnen;
-bei mehreren Schnittstellen der höchste davon; 4 die Standardausgabe
-ließ sich nicht schreiben.</translation>
-    </message>
-    <message>
-        <location line="+24"/>
+        <location line="+35"/>
         <source>cannot write standard output: %1</source>
         <translation>Standardausgabe nicht schreibbar: %1</translation>
     </message>
     <message>
-        <location line="+54"/>
-        <source>--baud must be 250000 or 500000</source>
-        <translation>--baud muss 250000 oder 500000 sein</translation>
-    </message>
-    <message>
-        <location line="+4"/>
+        <location line="+61"/>
         <source>no command given; see orva-cli --help</source>
         <translation>kein Befehl angegeben; siehe orva-cli --help</translation>
     </message>
@@ -75,7 +60,7 @@ ließ sich nicht schreiben.</translation>
         <translation>unbekannter Befehl &quot;%1&quot;</translation>
     </message>
     <message>
-        <location line="-51"/>
+        <location line="-54"/>
         <source>%1 takes no arguments</source>
         <translation>%1 nimmt keine Argumente</translation>
     </message>
@@ -100,7 +85,7 @@ ließ sich nicht schreiben.</translation>
         <translation>%1 lässt sich nicht lesen: %2</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="-85"/>
+        <location filename="../cli/cli.cpp" line="-90"/>
         <source>list the serial ports</source>
         <translation>serielle Schnittstellen auflisten</translation>
     </message>
@@ -124,27 +109,44 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
 (- liest die Standardeingabe)</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Serial port to use, by name or path; give it once for each controller.</source>
-        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad; einmal für jeden Controller angeben.</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+21"/>
         <source>get: print JSON, one object per controller and line; set: read such objects from a file.</source>
         <translation>get: JSON ausgeben, ein Objekt je Controller und Zeile; set: solche Objekte aus einer Datei lesen.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Reads and changes the configuration of ORVA LED controllers.</source>
         <translation>Liest und ändert die Konfiguration von ORVA-LED-Controllern.</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+14"/>
+        <source>With several ports, the highest status of any of them; 4 stands
+whatever the controllers answered.</source>
+        <translation>Bei mehreren Schnittstellen der höchste Status unter ihnen; 4 gilt,
+was auch immer die Controller antworteten.</translation>
+    </message>
+    <message>
+        <location line="+46"/>
         <source>--json goes with get and set only</source>
         <translation>--json gibt es nur zu get und set</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+28"/>
+        <source>--baud and --rate are the same option; give one</source>
+        <translation>--baud und --rate sind dieselbe Option; nur eine angeben</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>--%1 must be 250000 or 500000</source>
+        <translation>--%1 muss 250000 oder 500000 sein</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>no port matches %1</source>
+        <translation>keine Schnittstelle passt zu %1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>--all-ports: no FTDI adapter found</source>
         <translation>--all-ports: kein FTDI-Adapter gefunden</translation>
     </message>
@@ -169,7 +171,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>Standardeingabe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+99"/>
+        <location filename="../cli/cli.cpp" line="+104"/>
         <source>no port; name it with --port</source>
         <translation>keine Schnittstelle; mit --port angeben</translation>
     </message>
@@ -184,7 +186,7 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-359"/>
+        <location line="-387"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -194,12 +196,17 @@ leds; mit --json DATEI wiederherstellen, was get --json ausgab
         <translation>die gespeicherte Konfiguration ausführen</translation>
     </message>
     <message>
-        <location line="+173"/>
+        <location line="+5"/>
+        <source>Serial port to use, by name or path, or a quoted shell pattern that takes every port matching now; once for each controller.</source>
+        <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad oder als quotiertes Shell-Muster, das jede jetzt passende Schnittstelle nimmt; einmal je Controller.</translation>
+    </message>
+    <message>
+        <location line="+191"/>
         <source>%1 is the same port as %2; using it once</source>
         <translation>%1 ist dieselbe Schnittstelle wie %2; sie wird einmal verwendet</translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+90"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -208,7 +215,7 @@ Please check connection and try again...</source>
 Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>set --json takes one file, or - for standard input</source>
         <translation>set --json nimmt eine Datei, oder - für die Standardeingabe</translation>
     </message>
@@ -285,6 +292,54 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
 </context>
 <context>
+    <name>ExitStatus</name>
+    <message>
+        <location filename="../host/exitstatus.cpp" line="+14"/>
+        <source>success</source>
+        <translation>Erfolg</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a controller did not answer properly</source>
+        <translation>ein Controller hat nicht richtig geantwortet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>usage or value error</source>
+        <translation>Fehler in Aufruf oder Wert</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a port could not be opened or set up</source>
+        <translation>eine Schnittstelle ließ sich nicht öffnen oder einrichten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>standard output could not be written</source>
+        <translation>die Standardausgabe ließ sich nicht schreiben</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>another client took the broker session</source>
+        <translation>ein anderer Client hat die Sitzung beim Broker übernommen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the broker refused the connection</source>
+        <translation>der Broker hat die Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the program could not start</source>
+        <translation>das Programm konnte nicht starten</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Exit status:</source>
+        <translation>Rückgabewert:</translation>
+    </message>
+</context>
+<context>
     <name>OrvaMqtt</name>
     <message>
         <location filename="../mqtt/commands.cpp" line="+44"/>
@@ -292,7 +347,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>&quot;color&quot; muss ein Objekt {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} mit Werten von 0 bis 255 sein</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+8"/>
         <source>&quot;effect&quot; must be the name of a program</source>
         <translation>&quot;effect&quot; muss der Name eines Programms sein</translation>
     </message>
@@ -383,7 +438,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+98"/>
+        <location line="+94"/>
+        <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery. It runs until SIGTERM or SIGINT, which end it with status 0.</source>
+        <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant. Läuft bis SIGTERM oder SIGINT, die es mit Rückgabewert 0 beenden.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Displays help on commandline options.</source>
         <translation>Hilfe zu den Befehlszeilenoptionen anzeigen.</translation>
     </message>
@@ -414,11 +474,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+3"/>
         <source>rate</source>
         <translation>Rate</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>User name for the broker.</source>
         <translation>Benutzername für den Broker.</translation>
     </message>
@@ -497,12 +558,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--broker muss mqtt://HOST[:PORT] oder mqtts://HOST[:PORT] sein</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>--rate must be 250000 or 500000</source>
-        <translation>--rate muss 250000 oder 500000 sein</translation>
-    </message>
-    <message>
-        <location line="+4"/>
+        <location line="+13"/>
         <source>--password-file needs --username</source>
         <translation>--password-file braucht --username</translation>
     </message>
@@ -542,7 +598,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-144"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
@@ -568,16 +624,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: die ID muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="+22"/>
-        <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery.
-
-Exit status: 0 after SIGTERM or SIGINT, 2 usage or value error, 4 the broker refused the credentials, 5 another client took the session.</source>
-        <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant.
-
-Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der Broker hat die Zugangsdaten abgelehnt, 5 ein anderer Client hat die Sitzung übernommen.</translation>
-    </message>
-    <message>
-        <location line="+15"/>
+        <location line="+40"/>
         <source>Serial port of a controller, by name or path, or ID=PATH to name the controller; a quoted shell pattern takes every port that matches. Ports are followed as they come and go. Once per port.</source>
         <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad, oder ID=PFAD, um den Controller zu benennen; ein gequotetes Shell-Muster nimmt jede passende Schnittstelle. Schnittstellen werden verfolgt, wie sie kommen und gehen. Einmal je Schnittstelle.</translation>
     </message>
@@ -587,30 +634,32 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie Adapter kommen und gehen.</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+19"/>
         <source>MQTT client id (default %1, from the machine id).</source>
         <translation>MQTT-Client-ID (Vorgabe %1, aus der Maschinen-ID).</translation>
     </message>
     <message>
-        <location line="+98"/>
+        <location line="+45"/>
+        <source>--rate and --baud are the same option; give one</source>
+        <translation>--rate und --baud sind dieselbe Option; nur eine angeben</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>--%1 must be 250000 or 500000</source>
+        <translation>--%1 muss 250000 oder 500000 sein</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>no controller: give --port or --all-ports</source>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
-    <message numerus="yes">
-        <location filename="../mqtt/messages.cpp" line="+64"/>
-        <source>... (%n characters)</source>
-        <translation>
-            <numerusform>... (%n Zeichen)</numerusform>
-            <numerusform>... (%n Zeichen)</numerusform>
-        </translation>
-    </message>
     <message>
-        <location filename="../mqtt/discovery.cpp" line="+181"/>
+        <location filename="../mqtt/discovery.cpp" line="+281"/>
         <source>the configurations are not a list</source>
         <translation>die Konfigurationen sind keine Liste</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>%1 is not a topic</source>
         <translation>%1 ist kein Topic</translation>
     </message>
@@ -628,7 +677,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+189"/>
+        <location filename="../mqtt/bridge.cpp" line="+194"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
@@ -639,12 +688,13 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
     </message>
     <message>
         <location line="+16"/>
-        <location line="+194"/>
+        <location line="+198"/>
+        <location line="+16"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
     </message>
     <message>
-        <location line="-39"/>
+        <location line="-55"/>
         <source>not a JSON object</source>
         <translation>kein JSON-Objekt</translation>
     </message>
@@ -654,7 +704,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>%1 ist keine Controller-ID</translation>
     </message>
     <message numerus="yes">
-        <location line="+30"/>
+        <location line="+45"/>
         <source>%1: ignoring %n entry(s) this bridge cannot have recorded: %2</source>
         <translation>
             <numerusform>%1: %n Eintrag wird übergangen, den diese Bridge nicht geschrieben haben kann: %2</numerusform>
@@ -662,12 +712,12 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         </translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+59"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+17"/>
         <source>%1: forget goes to one controller&apos;s set topic</source>
         <translation>%1: forget gehört an das Set-Topic eines einzelnen Controllers</translation>
     </message>
@@ -701,12 +751,12 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+106"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+132"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
     <message>
-        <location line="+205"/>
+        <location line="+207"/>
         <source>%1: came back with another record; the save held back for it is not made</source>
         <translation>%1: mit einem anderen Datensatz zurück; die dafür zurückgehaltene Speicherung unterbleibt</translation>
     </message>
@@ -719,7 +769,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         </translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+51"/>
         <source>%1 (%2): online</source>
         <translation>%1 (%2): online</translation>
     </message>
@@ -801,6 +851,17 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
     </message>
 </context>
 <context>
+    <name>TerminalText</name>
+    <message numerus="yes">
+        <location filename="../host/terminaltext.cpp" line="+64"/>
+        <source>... (%n characters)</source>
+        <translation>
+            <numerusform>... (%n Zeichen)</numerusform>
+            <numerusform>... (%n Zeichen)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Vocabulary</name>
     <message>
         <location filename="../controller/assignments.cpp" line="+113"/>
@@ -838,7 +899,7 @@ Rückgabewert: 0 nach SIGTERM oder SIGINT, 2 Fehler in Aufruf oder Wert, 4 der B
         <translation>%1 &quot;%2&quot; passt nicht zu %3 %4</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+57"/>
         <source>&quot;%1&quot; is not of the form field=value</source>
         <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
     </message>
@@ -1106,7 +1167,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+75"/>
+        <location filename="../host/serialports.cpp" line="+81"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
@@ -1116,7 +1177,17 @@ Kontakt	: %3</translation>
         <translation>Zugriff auf %1 verweigert, obwohl Besitzer und Rechte ihn erlauben: das Gerät ist hier nicht freigegeben. Prüfen Sie, ob der Dienst es verwenden darf (DeviceAllow= in seiner systemd-Unit), und etwaige Sicherheitsrichtlinien.</translation>
     </message>
     <message>
+        <location line="+9"/>
+        <source>%1 is held by %2 (PID %3); stop the service to use it here.</source>
+        <translation>%1 wird von %2 (PID %3) belegt; den Dienst beenden, um sie hier zu verwenden.</translation>
+    </message>
+    <message>
         <location line="+6"/>
+        <source>%1 is held by %2 (PID %3): close it, then connect again.</source>
+        <translation>%1 wird von %2 (PID %3) belegt: das Programm schließen, dann erneut verbinden.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>%1 is in use by another program: close it, then connect again.</source>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>

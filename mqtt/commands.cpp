@@ -47,12 +47,8 @@ bool parseColor(const QJsonValue &value, int *color, QString *error)
 
 bool parseEffect(const QJsonValue &value, int *program, QString *error)
 {
-    for (int i = 0; i < programCount; ++i) {
-        if (value.toString().compare(QLatin1String(programNames[i]), Qt::CaseInsensitive) == 0) {
-            *program = i;
-            return true;
-        }
-    }
+    if (value.isString() && parseProgramName(value.toString(), program))
+        return true;
     *error = Texts::tr("\"effect\" must be the name of a program");
     return false;
 }

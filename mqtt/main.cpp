@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     // and the ports are closed on the way out.
     if (!Orva::exitOnSignals(&app, { SIGINT, SIGTERM })) {
         OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("socketpair failed"));
-        return 1;
+        return OrvaMqtt::StartFailed;
     }
     OrvaMqtt::Bridge bridge(options);
     QObject::connect(&bridge, &OrvaMqtt::Bridge::refused, &app, [&app](const QString &reason) {
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     QString error;
     if (!bridge.start(&error)) {
         OrvaMqtt::printMessage(error);
-        return 1;
+        return OrvaMqtt::StartFailed;
     }
     OrvaMqtt::ServiceNotifier notifier(&bridge);
     const int status = app.exec();

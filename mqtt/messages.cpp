@@ -3,66 +3,11 @@
 
 #include "messages.h"
 
-#include <cstdio>
-
 namespace OrvaMqtt {
-
-namespace {
-
-constexpr int maxLineLength = 1000;
-
-// Anything that could end a line, move the cursor or reorder text on a
-// terminal or in the journal.
-bool isControl(QChar c)
-{
-    switch (c.category()) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void appendEscaped(QString *text, QChar c)
-{
-    if (isControl(c))
-        *text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    else
-        *text += c;
-}
-
-} // namespace
 
 void printMessage(const QString &text)
 {
     printLine(QLatin1String("orva-mqtt: ") + text);
-}
-
-void printLine(const QString &line)
-{
-    QString text;
-    for (const QChar c : line.left(maxLineLength))
-        appendEscaped(&text, c);
-    if (line.size() > maxLineLength)
-        text += QStringLiteral("...");
-    fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-QString quoted(const QString &value, int maximum)
-{
-    QString text = QStringLiteral("\"");
-    for (const QChar c : value.left(maximum)) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            text += QLatin1Char('\\');
-        appendEscaped(&text, c);
-    }
-    text += QLatin1Char('"');
-    if (value.size() > maximum)
-        text += Texts::tr("... (%n characters)", nullptr, int(value.size()));
-    return text;
 }
 
 } // namespace OrvaMqtt

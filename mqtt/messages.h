@@ -4,6 +4,8 @@
 #ifndef MESSAGES_H
 #define MESSAGES_H
 
+#include "terminaltext.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -20,15 +22,11 @@ class Texts
 // One line of orva-mqtt's own: "orva-mqtt: TEXT".
 void printMessage(const QString &text);
 
-// A line that is complete already, such as those of a controller's report,
-// which carry the program's name themselves. Much of what is printed comes
-// from strangers (topics, keys, values), so control characters are escaped
-// and an overlong line is cut: one call prints one line.
-void printLine(const QString &line);
-
-// `value` in double quotes for a message: escaped as printLine() does, a
-// double quote and a backslash too, and cut after `maximum` characters.
-QString quoted(const QString &value, int maximum = 64);
+// Lines that are complete already, such as those of a controller's report,
+// and values from strangers (topics, keys, values) go through the shared
+// escaping, one call one line.
+using Orva::printLine;
+using Orva::quoted;
 
 } // namespace OrvaMqtt
 

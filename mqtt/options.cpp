@@ -164,10 +164,13 @@ int parsePorts(const QStringList &given, QList<PortOption> *ports)
 int parseOptions(const QStringList &arguments, Options *options)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(Texts::tr(
-            "Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
-            " discovery.\n\nExit status: 0 after SIGTERM or SIGINT, 2 usage or value error,"
-            " 4 the broker refused the credentials, 5 another client took the session."));
+    parser.setApplicationDescription(
+            Texts::tr("Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant's"
+                      " discovery. It runs until SIGTERM or SIGINT, which end it with"
+                      " status 0.")
+            + QStringLiteral("\n\n")
+            + exitStatusHelp(
+                    { ExitSuccess, ExitUsage, ExitTakenOver, ExitRefused, ExitStartFailed }));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   Texts::tr("Displays help on commandline options."));
     const QCommandLineOption version(QStringLiteral("version"),
@@ -189,6 +192,10 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption rate(QStringLiteral("rate"),
                                   Texts::tr("Baud rate: 250000 or 500000 (default)."),
                                   Texts::tr("rate"), QStringLiteral("500000"));
+    // orva-cli's name for the rate, so that one line works for both.
+    QCommandLineOption baud({ QStringLiteral("b"), QStringLiteral("baud") }, QString(),
+                            Texts::tr("rate"));
+    baud.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption username(QStringLiteral("username"),
                                       Texts::tr("User name for the broker."), Texts::tr("name"));
     const QCommandLineOption passwordFile(
@@ -221,9 +228,9 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      Texts::tr("Print every frame and reply on standard"
                                                " error."));
-    parser.addOptions({ help, version, broker, port, allPorts, rate, username, passwordFile, caFile,
-                        certFile, keyFile, clientId, topicPrefix, discoveryPrefix, noDiscovery,
-                        verbose });
+    parser.addOptions({ help, version, broker, port, allPorts, rate, baud, username, passwordFile,
+                        caFile, certFile, keyFile, clientId, topicPrefix, discoveryPrefix,
+                        noDiscovery, verbose });
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -243,10 +250,14 @@ int parseOptions(const QStringList &arguments, Options *options)
     if (!parseBroker(parser.value(broker), &settings))
         return usageError(Texts::tr("--broker must be mqtt://HOST[:PORT] or"
                                     " mqtts://HOST[:PORT]"));
+    if (parser.isSet(rate) && parser.isSet(baud))
+        return usageError(Texts::tr("--rate and --baud are the same option; give one"));
+    const QCommandLineOption &rateGiven = parser.isSet(baud) ? baud : rate;
     bool rateOk = false;
-    const int baudRate = parser.value(rate).toInt(&rateOk);
+    const int baudRate = parser.value(rateGiven).toInt(&rateOk);
     if (!rateOk || (baudRate != 250000 && baudRate != 500000))
-        return usageError(Texts::tr("--rate must be 250000 or 500000"));
+        return usageError(
+                Texts::tr("--%1 must be 250000 or 500000").arg(rateGiven.names().constLast()));
     settings.username = parser.value(username);
     if (parser.isSet(passwordFile)) {
         if (settings.username.isEmpty())

@@ -5,6 +5,7 @@
 #define OPTIONS_H
 
 #include "controller.h"
+#include "exitstatus.h"
 #include "mqttclient.h"
 
 #include <QList>
@@ -31,8 +32,14 @@ struct Options
     bool discovery = true;
 };
 
-// Exit statuses of orva-mqtt, documented in orva-mqtt(1).
-enum ExitCode { Success = 0, UsageError = 2, Refused = 4, TakenOver = 5 };
+// The statuses orva-mqtt uses of the programs' common table.
+enum ExitCode {
+    Success = Orva::ExitSuccess,
+    UsageError = Orva::ExitUsage,
+    TakenOver = Orva::ExitTakenOver,
+    Refused = Orva::ExitRefused,
+    StartFailed = Orva::ExitStartFailed,
+};
 
 // Reads the command line. Returns -1 when the bridge is to run, else the
 // exit status (after --help, --version or an error, which it printed).

@@ -3,12 +3,9 @@
 
 #include "portwatcher.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSet>
+#include "portpattern.h"
 
-#include <sys/stat.h>
+#include <QSet>
 
 namespace OrvaMqtt {
 
@@ -21,16 +18,12 @@ PortWatcher::PortWatcher(const QStringList &patterns, QObject *parent)
 
 bool PortWatcher::isPattern(const QString &text)
 {
-    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))
-            || text.contains(QLatin1Char('['));
+    return Orva::isPortPattern(text);
 }
 
 QString PortWatcher::deviceOf(const QString &path)
 {
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
-        return QString();
-    return QFileInfo(path).canonicalFilePath();
+    return Orva::portDeviceOf(path);
 }
 
 // A directory that is new to the watch is read again once watched: a port
@@ -43,8 +36,7 @@ void PortWatcher::scan()
         QStringList directories;
         matches.clear();
         for (const QString &pattern : std::as_const(m_patterns)) {
-            QStringList found;
-            expand(pattern, &directories, &found);
+            QStringList found = Orva::expandPortPattern(pattern, &directories);
             found.sort();
             found.removeDuplicates();
             matches.insert(pattern, found);
@@ -71,49 +63,6 @@ void PortWatcher::scan()
     m_matches = matches;
     m_devices = devices;
     emit changed();
-}
-
-// Walks the pattern a level at a time from the root. A directory is watched
-// where a level has a wildcard, at the last level, and where the next level
-// does not exist yet; a level that exists needs no watch on its parent.
-void PortWatcher::expand(const QString &pattern, QStringList *directories,
-                         QStringList *matches) const
-{
-    const QStringList levels = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QStringList current = { QStringLiteral("/") };
-    for (int i = 0; i < levels.size() && !current.isEmpty(); ++i) {
-        const QString &level = levels[i];
-        const bool last = i == levels.size() - 1;
-        QStringList next;
-        for (const QString &directory : std::as_const(current)) {
-            const QDir dir(directory);
-            if (!isPattern(level)) {
-                const QFileInfo entry(dir.filePath(level));
-                if (last) {
-                    directories->append(directory);
-                    if (!deviceOf(entry.filePath()).isEmpty())
-                        matches->append(entry.filePath());
-                } else if (entry.isDir()) {
-                    next.append(entry.filePath());
-                } else {
-                    directories->append(directory);
-                }
-                continue;
-            }
-            directories->append(directory);
-            const QDir::Filters filter = QDir::AllEntries | QDir::System | QDir::Hidden
-                    | QDir::NoDotAndDotDot | QDir::CaseSensitive;
-            const QFileInfoList entries = dir.entryInfoList({ level }, filter);
-            for (const QFileInfo &entry : entries) {
-                // A link whose device is gone is no port.
-                if (last && !deviceOf(entry.filePath()).isEmpty())
-                    matches->append(entry.filePath());
-                else if (!last && entry.isDir())
-                    next.append(entry.filePath());
-            }
-        }
-        current = next;
-    }
 }
 
 } // namespace OrvaMqtt

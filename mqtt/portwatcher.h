@@ -39,8 +39,6 @@ signals:
     void changed();
 
 private:
-    void expand(const QString &pattern, QStringList *directories, QStringList *matches) const;
-
     QStringList m_patterns;
     QHash<QString, QStringList> m_matches;
     QHash<QString, QString> m_devices; // what each match resolved to

@@ -106,6 +106,16 @@ Orva::Config recordOf(const QString &frame);
 // broker keeps what earlier ones retained.
 class BridgeTest : public QObject
 {
+    Q_OBJECT
+
+private slots:
+    // Qt Test finds these by name in every test case made from the fixture;
+    // one that needs more at its end declares its own cleanup().
+    void initTestCase() { startBroker(); }
+    void cleanupTestCase() { stopBroker(); }
+    void init() { beginRun(); }
+    void cleanup() { endRun(); }
+
 protected:
     void startBroker();
     void stopBroker();

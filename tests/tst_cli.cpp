@@ -100,6 +100,7 @@ void tst_Cli::startDevices(const QStringList &devices)
 
 QString tst_Cli::withPaths(QString text) const
 {
+    text.replace("@links", m_links.path());
     for (int i = m_devices.size(); i >= 1; --i) {
         text.replace("@L" + QString::number(i), m_links.filePath("by-id-" + QString::number(i)));
         text.replace('@' + QString::number(i), m_devices[i - 1]->path());
@@ -512,6 +513,10 @@ void tst_Cli::failures_data()
           "--baud must be 250000 or 500000");
     usage("baud rate not a number", { "-p", "@port", "-b", "fast", "run" },
           "--baud must be 250000 or 500000");
+    usage("rate under orva-mqtt's name, not offered", { "-p", "@port", "--rate", "9600", "get" },
+          "--rate must be 250000 or 500000");
+    usage("both names of the rate", { "-p", "@port", "-b", "500000", "--rate", "500000", "get" },
+          "--baud and --rate are the same option; give one");
     usage("get without port", { "get" }, "get needs --port or --all-ports");
     usage("set with empty port", { "-p", "", "set", "leds=3" }, "set needs --port or --all-ports");
     usage("set without fields", { "-p", "@port", "set" }, "set needs at least one field=value");
@@ -628,11 +633,24 @@ void tst_Cli::failures_data()
                                              "Could not connect to ORVA @ /dev/orva-cli-missing: "
                                              "No such file or directory!")
                                   << none << QByteArray();
+    // A name from outside moves no cursor and ends no line on the terminal.
+    QTest::newRow("control characters in a port's name are escaped")
+            << QString() << QStringList{ "-p", "/dev/orva-cli-\x1b]0;x\a\nfake", "get" } << 3
+            << QStringList(
+                       "Could not connect to ORVA @ /dev/orva-cli-\\u001b]0;x\\u0007\\u000afake: "
+                       "No such file or directory!")
+            << none << QByteArray();
     QTest::newRow("not a serial port")
             << QString() << QStringList{ "-p", "/dev/null", "set", "leds=3" } << 3
             << QStringList("Could not connect to ORVA @ /dev/null: "
                            "Inappropriate ioctl for device!")
             << none << QByteArray();
+    QTest::newRow("a pattern that matches no port")
+            << QString() << QStringList{ "-p", "/dev/orva-cli-missing-*", "get" } << 3
+            << QStringList("no port matches \"/dev/orva-cli-missing-*\"") << none << QByteArray();
+    QTest::newRow("a pattern that is no valid pattern")
+            << QString() << QStringList{ "-p", "/dev/tty[", "get" } << 3
+            << QStringList("no port matches \"/dev/tty[\"") << none << QByteArray();
 }
 
 void tst_Cli::failures()
@@ -665,10 +683,13 @@ void tst_Cli::portHeldByAnotherProgram()
     QSerialPort probe(path);
     QVERIFY(!probe.open(QIODevice::ReadWrite));
 
+    // This test is the other program, and orva-cli names it.
     const Result result = run({ "-p", "@port", "set", "leds=3" });
     QCOMPARE(result.errors,
              withPrefix({ "Could not connect to ORVA @ " + path + ": " + probe.errorString() + "!",
-                          path + " is in use by another program: close it, then connect again." }));
+                          QString("%1 is held by tst_cli (PID %2): close it, then connect again.")
+                                  .arg(path)
+                                  .arg(QCoreApplication::applicationPid()) }));
     QCOMPARE(result.exitCode, 3);
     holder.close();
     QCOMPARE(framesReceived(), QStringList());
@@ -747,6 +768,9 @@ void tst_Cli::help_data()
     QTest::newRow("--help lists the commands")
             << QStringList{ "--help" } << "run                  run the stored configuration"
             << qtOption;
+    QTest::newRow("--help gives orva-cli's statuses of the common table")
+            << QStringList{ "--help" } << "4  standard output could not be written"
+            << "5  another client took the broker session";
     QTest::newRow("--help-all adds the toolkit's options")
             << QStringList{ "--help-all" } << qtOption << QString();
     QTest::newRow("--help-all after a command, with a port")
@@ -918,6 +942,24 @@ void tst_Cli::severalPorts_data()
             << QString(redWaveText) + "reply status:       00\n"
             << QStringList{ "orva-cli: @1 is the same port as @L1; using it once" }
             << QStringList{ "A5 5A FF C1" };
+    QTest::newRow("a quoted pattern takes the ports matching now, in their order")
+            << QStringList{ "0d01020340050609;status 1", redWave }
+            << QStringList{ "get", "--json", "--rate", "250000", "-p", "@links/by-id-*" } << 0
+            << R"({"brightness":64,"color":"#010203","colorOrder":6,"colorOrderName":null,)"
+               R"("leds":9,"port":"@L1","program":13,"programName":null,"speed":5,"status":1})"
+               "\n"
+               R"({"brightness":128,"color":"#102030","colorOrder":2,"colorOrderName":"RBG",)"
+               R"("leds":60,"port":"@L2","program":5,"programName":"red wave","speed":10,)"
+               R"("status":0})"
+               "\n"
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C1", "A5 5A FF C1" };
+    QTest::newRow("a pattern and a port it matches are one controller")
+            << QStringList{ redWave, redWave }
+            << QStringList{ "-p", "@L2", "-p", "@links/by-id-?", "save" } << 0 << QString()
+            << QStringList{ "orva-cli: @L2 is the same port as @L2; using it once",
+                            "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ "A5 5A FF C2", "A5 5A FF C2" };
     QTest::newRow("a port given twice is used once")
             << QStringList{ redWave, redWave }
             << QStringList{ "-p", "@1", "-p", "@2", "-p", "@1", "set", "leds=3" } << 0 << QString()

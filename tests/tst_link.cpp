@@ -8,6 +8,7 @@
 #include "orva.h"
 #include "orvalink.h"
 #include "orvaprotocol.h"
+#include "residentmemory.h"
 #include "testsupport.h"
 
 #include <optional>
@@ -43,19 +44,6 @@ void tst_Link::init()
 void tst_Link::cleanup()
 {
     tearDown();
-}
-
-// Resident memory of this process, from the kernel's own account.
-static qint64 residentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // The toolkit's complaints about using a port that is not open.

@@ -24,11 +24,6 @@ class tst_Mqtt : public BridgeTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startBroker(); }
-    void cleanupTestCase() { stopBroker(); }
-    void init() { beginRun(); }
-    void cleanup() { endRun(); }
-
     void usageErrors_data();
     void usageErrors();
     void state_data();
@@ -1448,11 +1443,11 @@ void tst_Mqtt::credentials_data()
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<int>("exitCode"); // -1: keeps running
     QTest::newRow("right") << QByteArray("s3cret\n") << -1;
-    QTest::newRow("wrong") << QByteArray("guess\n") << 4;
+    QTest::newRow("wrong") << QByteArray("guess\n") << 6;
 }
 
 // A broker of its own that wants a password: the right one connects, a wrong
-// one ends the bridge with 4 at once; the password never shows.
+// one ends the bridge with 6 at once; the password never shows.
 void tst_Mqtt::credentials()
 {
     QFETCH(QByteArray, password);

@@ -35,9 +35,6 @@ class tst_MqttPorts : public BridgeTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startBroker(); }
-    void cleanupTestCase() { stopBroker(); }
-    void init() { beginRun(); }
     void cleanup()
     {
         stopOther();

@@ -114,13 +114,13 @@ class tst_MqttService : public BridgeTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startBroker(); }
-    void cleanupTestCase() { stopBroker(); }
-    void init() { beginRun(); }
-    void cleanup() { endRun(); }
-
     void oversizePublish_data();
     void oversizePublish();
+    void exitStatuses_data();
+    void exitStatuses();
+    void rateUnderEitherName_data();
+    void rateUnderEitherName();
+    void portHeldByTheBridge();
     void sameClientId();
     void defaultClientId();
     void readiness_data();
@@ -198,6 +198,103 @@ void tst_MqttService::oversizePublish()
     // and a build with sanitizers has a larger one from the start.
     QVERIFY2(peak - before < 4 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(peak - before)));
     QCOMPARE(bridgeErrors().contains(QStringLiteral("payload of %1 bytes").arg(size)), told);
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+}
+
+void tst_MqttService::exitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after --broker and a missing port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // on standard error; empty: none
+
+    QTest::newRow("help") << QStringList{ "--help" } << 0 << QString();
+    QTest::newRow("version") << QStringList{ "--version" } << 0 << QString();
+    QTest::newRow("rate not offered")
+            << QStringList{ "--rate", "9600" } << 2 << "--rate must be 250000 or 500000";
+    QTest::newRow("rate under orva-cli's name")
+            << QStringList{ "--baud", "115200" } << 2 << "--baud must be 250000 or 500000";
+    QTest::newRow("rate under orva-cli's short name")
+            << QStringList{ "-b", "fast" } << 2 << "--baud must be 250000 or 500000";
+    QTest::newRow("both names of the rate")
+            << QStringList{ "--rate", "500000", "--baud", "500000" } << 2
+            << "--rate and --baud are the same option; give one";
+    QTest::newRow("unexpected argument")
+            << QStringList{ "now" } << 2 << "unexpected argument \"now\"";
+    // libmosquitto takes no user name over 65535 bytes: the client cannot
+    // be set up, which is no usage error of ours but a start that failed.
+    QTest::newRow("the client cannot be set up") << QStringList{ "--username", QString(70000, 'u') }
+                                                 << 7 << "cannot set up the MQTT client";
+}
+
+// The statuses of the programs' common table that orva-mqtt gives before it
+// runs; 5 and 6 come from the broker (sameClientId, tst_mqtt's credentials).
+void tst_MqttService::exitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QProcess process;
+    process.start(QStringLiteral(ORVA_MQTT_PATH),
+                  QStringList{ "--broker", m_broker->url(), "--port", "/dev/orva-mqtt-missing" }
+                          + arguments);
+    QVERIFY(process.waitForFinished(10000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    if (message.isEmpty())
+        QCOMPARE(errors, QString());
+    else
+        QVERIFY2(errors.startsWith("orva-mqtt: ") && errors.contains(message), qPrintable(errors));
+    if (arguments == QStringList{ "--help" }) {
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        for (const char *line : { "  2  usage or value error", "  5  another client took the",
+                                  "  6  the broker refused", "  7  the program could not start" })
+            QVERIFY2(help.contains(line), line);
+    }
+}
+
+void tst_MqttService::rateUnderEitherName_data()
+{
+    QTest::addColumn<QStringList>("rate");
+    QTest::newRow("--rate") << QStringList{ "--rate", "250000" };
+    QTest::newRow("--baud, as orva-cli names it") << QStringList{ "--baud", "250000" };
+    QTest::newRow("-b") << QStringList{ "-b", "250000" };
+}
+
+// Either name of the rate runs the bridge, and its controller answers.
+void tst_MqttService::rateUnderEitherName()
+{
+    QFETCH(QStringList, rate);
+    startDevices(1);
+    startBridge(rate);
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    m_peer->publish(topic("stage1/set"), R"({"brightness":9})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 09 03 00 01" });
+}
+
+// A controller that the bridge serves, tried with orva-cli: the user is told
+// which program holds it and what to do, not only that it is in use.
+void tst_MqttService::portHeldByTheBridge()
+{
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString port = m_links.filePath("stage1");
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "en_US.UTF-8");
+    for (const char *name : { "LC_ALL", "LC_MESSAGES", "LANGUAGE" })
+        env.remove(name);
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(ORVA_CLI_PATH), { "-p", port, "get" });
+    QVERIFY(cli.waitForFinished(10000));
+    const QString errors = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 3);
+    QVERIFY2(errors.contains(QString("orva-cli: %1 is held by orva-mqtt (PID %2); stop the service"
+                                     " to use it here.\n")
+                                     .arg(port)
+                                     .arg(m_bridge.processId())),
+             qPrintable(errors));
     QCOMPARE(m_bridge.state(), QProcess::Running);
 }
 

@@ -4,6 +4,11 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "serialports.h"
 
@@ -27,6 +32,11 @@ private slots:
     void openFailureHint_data();
     void openFailureHint();
     void heldPortIsReportedBusy();
+    void holderHint_data();
+    void holderHint();
+    void holderIsNamed();
+    void portHolder_data();
+    void portHolder();
 };
 
 void tst_Ports::extraPorts_data()
@@ -176,5 +186,150 @@ void tst_Ports::heldPortIsReportedBusy()
     device.waitForFinished();
 }
 
-QTEST_GUILESS_MAIN(tst_Ports)
+void tst_Ports::holderHint_data()
+{
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<qint64>("pid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("the bridge: stop its service")
+            << true << EBUSY << qint64(812) << "orva-mqtt"
+            << "/dev/ttyUSB0 is held by orva-mqtt (PID 812); stop the service to use it here.";
+    QTest::newRow("another program: close it")
+            << true << 0 << qint64(4711) << "minicom"
+            << "/dev/ttyUSB0 is held by minicom (PID 4711): close it, then connect again.";
+    QTest::newRow("holder unknown") << true << EBUSY << qint64(0) << "orva-mqtt"
+                                    << "/dev/ttyUSB0 is in use by another program: close it, "
+                                       "then connect again.";
+    QTest::newRow("no access comes first, whoever holds it")
+            << false << EACCES << qint64(812) << "orva-mqtt"
+            << "No access to /dev/ttyUSB0: ask to be made a member of the group \"dialout\" "
+               "(for example: sudo usermod -aG dialout $USER), then log in again.";
+}
+
+void tst_Ports::holderHint()
+{
+    QFETCH(bool, accessible);
+    QFETCH(int, refusal);
+    QFETCH(qint64, pid);
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    QCOMPARE(Orva::openFailureHint("/dev/ttyUSB0", QSerialPort::PermissionError, accessible,
+                                   "dialout", refusal, { pid, name }),
+             hint);
+}
+
+namespace {
+
+// A child of the test that holds the port at `path`, as another program
+// would: "qt" with a QSerialPort (its lock file), "plain" with a descriptor
+// alone.
+bool startHolder(QProcess *holder, const QString &path, const QString &mode)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVA_HOLD_PORT", path);
+    env.insert("ORVA_HOLD_MODE", mode);
+    holder->setProcessEnvironment(env);
+    holder->start(QCoreApplication::applicationFilePath(), QStringList());
+    return holder->waitForReadyRead(5000) && holder->readLine().trimmed() == "held";
+}
+
+} // namespace
+
+// orva-sim's port held by a child of the test: the hint names the child.
+void tst_Ports::holderIsNamed()
+{
+    QProcess device;
+    device.start(QStringLiteral(ORVA_SIM_PATH), QStringList());
+    QVERIFY(device.waitForReadyRead(5000));
+    const QString path = QString::fromLatin1(device.readLine()).trimmed();
+    QProcess holder;
+    QVERIFY(startHolder(&holder, path, "qt"));
+
+    QSerialPort second(path);
+    QVERIFY(!second.open(QIODevice::ReadWrite));
+    QCOMPARE(Orva::openFailureHint(path, second.error()),
+             QString("%1 is held by tst_ports (PID %2): close it, then connect again.")
+                     .arg(path)
+                     .arg(holder.processId()));
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    device.terminate();
+    device.waitForFinished();
+}
+
+void tst_Ports::portHolder_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("throughLink"); // asked by a link to the device
+    QTest::newRow("lock file") << "qt" << false;
+    QTest::newRow("lock file of the device, asked by a link") << "qt" << true;
+    QTest::newRow("no lock file: the one process with it open") << "plain" << false;
+    QTest::newRow("no lock file, asked by a link") << "plain" << true;
+}
+
+// A pseudo-terminal of the test's own, whose other side nobody else holds:
+// the child is the one holder, by its lock file or in /proc.
+void tst_Ports::portHolder()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, throughLink);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString path = QString::fromLocal8Bit(::ptsname(master));
+    QTemporaryDir links;
+    const QString location = throughLink ? links.filePath("ttyORVA") : path;
+    if (throughLink)
+        QVERIFY(QFile::link(path, location));
+    QCOMPARE(Orva::portHolder(location).pid, qint64(0));
+
+    QProcess holder;
+    QVERIFY(startHolder(&holder, path, mode));
+    const Orva::PortHolder found = Orva::portHolder(location);
+    QCOMPARE(found.pid, holder.processId());
+    QCOMPARE(found.name, QString("tst_ports"));
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QCOMPARE(Orva::portHolder(location).pid, qint64(0));
+    ::close(master);
+}
+
+namespace {
+
+// The child of startHolder(): holds the port until its standard input ends.
+int holdPort(const QString &path, const QString &mode)
+{
+    QSerialPort port(path);
+    if (mode == QLatin1String("qt")) {
+        if (!port.open(QIODevice::ReadWrite))
+            return 1;
+    } else {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0)
+            return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) { }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ORVA_HOLD_PORT"))
+        return holdPort(qEnvironmentVariable("ORVA_HOLD_PORT"),
+                        qEnvironmentVariable("ORVA_HOLD_MODE"));
+    tst_Ports test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_ports.moc"

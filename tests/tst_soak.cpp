@@ -6,6 +6,7 @@
 #include <QSerialPort>
 
 #include "orva.h"
+#include "residentmemory.h"
 #include "testsupport.h"
 
 // Many connections and exchanges against the virtual device must leave the
@@ -25,17 +26,6 @@ static int setting(const char *name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok ? value : fallback;
-}
-
-static qint64 residentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 static int openFiles()

@@ -3,14 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The checks CI runs beyond the test suite: the whole suite built against
 # Qt 6, the tests again under AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer, a short fuzzing run, and the static checks (clang-tidy,
-# cppcheck, clang-format, reuse).
-#   tools/check.sh [qt6|sanitize|fuzz|static]...   (default: all four)
+# LeakSanitizer, the tests again with an unsigned char as on ARM (the
+# Raspberry Pi the bridge often runs on), a short fuzzing run, and the static
+# checks (clang-tidy, cppcheck, clang-format, reuse).
+#   tools/check.sh [qt6|sanitize|unsigned-char|fuzz|static]...   (default: all five)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 steps=("$@")
-[ ${#steps[@]} -eq 0 ] && steps=(qt6 sanitize fuzz static)
+[ ${#steps[@]} -eq 0 ] && steps=(qt6 sanitize unsigned-char fuzz static)
 
 packages=(cmake g++ make clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck reuse
           qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools xvfb xauth xdotool)
@@ -43,6 +44,15 @@ for step in "${steps[@]}"; do
         cmake --build "$build" -j"$(nproc)"
         ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE long
         ;;
+    unsigned-char)
+        # A byte kept in a plain char is negative above 0x7F on amd64 and
+        # positive on ARM; this build finds code that depends on either.
+        build=$top/build-unsigned-char
+        cmake -S "$top" -B "$build" -DCMAKE_CXX_FLAGS=-funsigned-char -DORVA_WERROR=ON \
+              -DORVA_BUILD_BENCHMARKS=OFF
+        cmake --build "$build" -j"$(nproc)"
+        ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE long
+        ;;
     fuzz)
         build=$top/build-fuzz
         CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DORVA_FUZZ=ON -DORVA_WERROR=ON \
@@ -69,7 +79,7 @@ for step in "${steps[@]}"; do
         reuse --root "$top" lint --quiet || reuse --root "$top" lint
         ;;
     *)
-        echo "usage: $0 [qt6|sanitize|fuzz|static]..." >&2
+        echo "usage: $0 [qt6|sanitize|unsigned-char|fuzz|static]..." >&2
         exit 2
         ;;
     esac

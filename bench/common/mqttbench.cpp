@@ -72,17 +72,6 @@ int freePort()
     return port;
 }
 
-long vmRssKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
-
 int openFiles(pid_t pid)
 {
     DIR *dir = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());

@@ -4,6 +4,8 @@
 #ifndef MQTTBENCH_H
 #define MQTTBENCH_H
 
+#include "residentmemory.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -22,7 +24,6 @@ pid_t spawn(const std::vector<std::string> &arguments, int *errorPipe = nullptr)
 // SIGTERM (or `signal`), then waits for the end.
 void terminate(pid_t pid, int signal = 15);
 int freePort();
-long vmRssKiB(pid_t pid);
 // The descriptors the process holds open.
 int openFiles(pid_t pid);
 

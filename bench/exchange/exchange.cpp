@@ -9,6 +9,7 @@
 //
 //   orva-bench-exchange [--count N]
 
+#include "benchmain.h"
 #include "orva.h"
 #include "orvalink.h"
 #include "orvaprotocol.h"
@@ -151,21 +152,12 @@ void printRow(const char *label, const Figures &figures, int count)
 
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreen();
     QApplication app(argc, argv);
 
     int count = 1000;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (int i = 1; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QLatin1String("--count") && i + 1 < arguments.size())
-            count = arguments.at(++i).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "usage: %s [--count N]  (N > 0)\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!positiveOption(argc, argv, "count", &count))
+        return 2;
 
     SimProcess device;
     if (!device.start(programDirectory() + "/orva-sim"))

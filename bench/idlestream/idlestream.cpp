@@ -10,7 +10,9 @@
 //
 //   orva-bench-idlestream [--seconds N]   (default 60)
 
+#include "benchmain.h"
 #include "orva.h"
+#include "residentmemory.h"
 #include "simprocess.h"
 
 #include <QApplication>
@@ -29,18 +31,6 @@
 namespace {
 
 constexpr qint64 unboundedCapKiB = qint64(512) * 1024;
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 double cpuSeconds()
 {
@@ -166,21 +156,12 @@ void printRow(const char *label, const Figures &f)
 
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreen();
     QApplication app(argc, argv);
 
     int seconds = 60;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (int i = 1; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QLatin1String("--seconds") && i + 1 < arguments.size())
-            seconds = arguments.at(++i).toInt(&ok);
-        if (!ok || seconds < 1) {
-            std::fprintf(stderr, "usage: %s [--seconds N]  (N > 0)\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!positiveOption(argc, argv, "seconds", &seconds))
+        return 2;
 
     // The bounded run first, so that it starts from memory the other has not touched.
     Figures bounded, unbounded;

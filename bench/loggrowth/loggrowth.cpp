@@ -9,6 +9,7 @@
 //
 //   orva-bench-loggrowth [--appends N]
 
+#include "benchmain.h"
 #include "orva.h"
 #include "stats.h"
 
@@ -114,21 +115,12 @@ QString heights(const std::set<int> &values)
 
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreen();
     QApplication app(argc, argv);
 
     int appends = 20;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (int i = 1; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QLatin1String("--appends") && i + 1 < arguments.size())
-            appends = arguments.at(++i).toInt(&ok);
-        if (!ok || appends < 1) {
-            std::fprintf(stderr, "usage: %s [--appends N]  (N > 0)\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!positiveOption(argc, argv, "appends", &appends))
+        return 2;
 
     // The window needs a port to build itself completely; it never opens it.
     orva window(Orva::SerialPortList{

@@ -495,18 +495,18 @@ bool Soak::run()
         }
         check(i);
         if (i == warm) {
-            m_rssWarm = vmRssKiB(m_bridge);
+            m_rssWarm = residentKiB(m_bridge);
             m_filesWarm = openFiles(m_bridge);
         }
         if (i == m_cycles - 1) {
-            m_rssEnd = vmRssKiB(m_bridge);
+            m_rssEnd = residentKiB(m_bridge);
             m_filesEnd = openFiles(m_bridge);
         } else if (!event(i)) {
             return false;
         }
         std::printf("%3.0f s: %d checks, %d lost, VmRSS %ld KiB, %d descriptors\n",
                     std::chrono::duration<double>(Clock::now() - start).count(), m_checks, m_lost,
-                    vmRssKiB(m_bridge), openFiles(m_bridge));
+                    residentKiB(m_bridge), openFiles(m_bridge));
         std::fflush(stdout);
     }
 

@@ -292,7 +292,7 @@ Run runWith(int count, int port, int commands, int idleSeconds, bool last)
             return run;
         }
         commandEach(&run.single, &run.fleet, share, true);
-        run.rssKiB = vmRssKiB(bridge);
+        run.rssKiB = residentKiB(bridge);
         if (last && round == rounds - 1) {
             const double before = cpuSeconds(bridge);
             std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
