@@ -1295,6 +1295,8 @@ void tst_Mqtt::offlineCommandsToldOnce()
     int mark = m_peer->size();
     delete m_devices.takeFirst();
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
+    // The state the failure publishes, right after the availability.
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
     mark = m_peer->size();
     const int count = 500;
     for (int i = 0; i < count; ++i)
