@@ -581,7 +581,7 @@ void Bridge::complain(const QString &topic, const QString &error)
 {
     tellOnce(
             topic, [&] { printMessage(QStringLiteral("%1: %2").arg(topic, error)); },
-            [this, topic](int held) {
+            [topic](int held) {
                 printMessage(tr("%1: %n more invalid command(s) in the last second", nullptr, held)
                                      .arg(topic));
             });
