@@ -14,6 +14,7 @@
 #include "stats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,8 +176,8 @@ int main(int argc, char *argv[])
     failures += one.failures + many.failures;
     const auto range = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
-        return std::to_string(int(values.front() + 0.5)) + " to "
-                + std::to_string(int(values.back() + 0.5)) + " ms";
+        return std::to_string(std::lround(values.front())) + " to "
+                + std::to_string(std::lround(values.back())) + " ms";
     };
     const double ratio = median(many.wallMs) / median(one.wallMs);
     std::printf("%d controllers against one, %d runs each, taking turns: %.1f ms (%s) against "
