@@ -475,6 +475,8 @@ void tst_MqttPorts::movedControllerStaysWithItsBridge()
                     there + "/*" });
     QVERIFY(m_other.waitForStarted(5000));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
+    // The other bridge tells the state it read just after the availability.
+    QVERIFY(!m_peer->waitFor(topic(id + "/state"), mark).isEmpty());
 
     // What the bridge publishes at its start comes before its record.
     mark = m_peer->size();
