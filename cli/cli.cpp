@@ -222,16 +222,14 @@ int Cli::choosePorts(const QStringList &ports)
 void Cli::addController(const QString &location, bool named)
 {
     const QString device = canonicalLocation(location);
-    for (const ControllerSettings &earlier : std::as_const(m_controllers)) {
-        if (canonicalLocation(earlier.location) != device)
-            continue;
+    if (const auto earlier = m_chosenDevices.constFind(device); earlier != m_chosenDevices.cend()) {
         // --all-ports finding a port that was also given is no news.
-        if (named || earlier.location != location)
+        if (named || *earlier != location)
             printLine(QLatin1String("orva-cli: ")
-                      + tr("%1 is the same port as %2; using it once")
-                                .arg(location, earlier.location));
+                      + tr("%1 is the same port as %2; using it once").arg(location, *earlier));
         return;
     }
+    m_chosenDevices.insert(device, location);
     ControllerSettings controller;
     controller.port = location;
     controller.location = location;
@@ -400,16 +398,20 @@ int Cli::backupPerPort(const QString &fileName, std::vector<Assignments> *perPor
     if (const int code = choosePorts(ports))
         return code;
 
+    // A line may name the controller by another path than the one chosen.
+    QStringList entryDevices;
+    for (const BackupEntry &entry : std::as_const(entries))
+        entryDevices.append(canonicalLocation(systemLocationOf(entry.port, m_systemPorts)));
     for (const ControllerSettings &controller : std::as_const(m_controllers)) {
         if (entries.size() == 1) {
             perPort->push_back(entries.first().assignments);
             continue;
         }
-        // A line may name the controller by another path than the one chosen.
         const QString device = canonicalLocation(controller.location);
         const BackupEntry *match = nullptr;
-        for (const BackupEntry &entry : std::as_const(entries)) {
-            if (canonicalLocation(systemLocationOf(entry.port, m_systemPorts)) != device)
+        for (int i = 0; i < entries.size(); ++i) {
+            const BackupEntry &entry = entries[i];
+            if (entryDevices[i] != device)
                 continue;
             if (match)
                 return usageError(tr("%1 holds more than one configuration for %2")

@@ -12,6 +12,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -106,6 +107,8 @@ private:
     qint32 m_baudRate = 500000;
     Orva::SerialPortList m_systemPorts;
     QList<Orva::ControllerSettings> m_controllers;
+    // The device file behind each chosen controller, and where it was given.
+    QHash<QString, QString> m_chosenDevices;
     bool m_printedGroup = false;
     QString m_outputError; // why standard output failed first
 };
