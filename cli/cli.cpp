@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdio>
@@ -249,22 +252,45 @@ int Cli::exitCodeOf(Outcome outcome)
     return PortError;
 }
 
+// Opening a port takes the toolkit's lock file, which it syncs to disk:
+// where /run/lock is no tmpfs that costs a millisecond or more a port, one
+// port after another. So the ports are opened side by side on a few
+// threads, then handed to this one, whose event loop serves them all.
+std::vector<std::unique_ptr<Controller>> Cli::openControllers(std::vector<Report> *reports) const
+{
+    constexpr int openingThreads = 8;
+    std::vector<std::unique_ptr<Controller>> controllers(reports->size());
+    QThread *const home = QThread::currentThread();
+    QThreadPool pool;
+    pool.setMaxThreadCount(openingThreads);
+    for (int i = 0; i < m_controllers.size(); ++i) {
+        pool.start(
+                QRunnable::create([settings = m_controllers.at(i), report = &(*reports)[size_t(i)],
+                                   controller = &controllers[size_t(i)], home] {
+                    auto opened = std::make_unique<Controller>(settings, report);
+                    report->outcome = opened->open();
+                    opened->port().moveToThread(home);
+                    *controller = std::move(opened);
+                }));
+    }
+    pool.waitForDone();
+    return controllers;
+}
+
 int Cli::onEachController(const Task &task)
 {
     const int count = m_controllers.size();
     std::vector<Report> reports(static_cast<size_t>(count));
-    std::vector<std::unique_ptr<Controller>> controllers;
+    const std::vector<std::unique_ptr<Controller>> controllers = openControllers(&reports);
     QEventLoop loop;
     int running = 0;
     for (int i = 0; i < count; ++i) {
         Report &report = reports[size_t(i)];
-        controllers.push_back(std::make_unique<Controller>(m_controllers[i], &report));
-        report.outcome = controllers.back()->open();
         if (report.outcome != Outcome::Done)
             continue;
         ++running;
         // Every controller's end comes from the event loop, never from here.
-        task(*controllers.back(), i, [&report, &running, &loop](Outcome outcome) {
+        task(*controllers[size_t(i)], i, [&report, &running, &loop](Outcome outcome) {
             report.outcome = outcome;
             if (--running == 0)
                 loop.quit();

@@ -38,23 +38,31 @@ void Controller::error(const QString &message)
 Outcome Controller::open()
 {
     m_port.setPortName(m_settings.port);
-    if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate)) {
-        m_exchange = std::make_unique<AsyncExchange>(&m_port);
-        QObject::connect(m_exchange.get(), &AsyncExchange::finished, m_exchange.get(),
-                         [this](ExchangeResult result, const QByteArray &reply) {
-                             // The continuation may start the next exchange.
-                             const Replied replied = std::move(m_replied);
-                             m_replied = nullptr;
-                             if (replied)
-                                 replied(result, reply);
-                         });
+    if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate))
         return Outcome::Done;
-    }
     error(tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));
     const QString hint = openFailureHint(location(), m_port.error());
     if (!hint.isEmpty())
         error(hint);
     return Outcome::PortFailed;
+}
+
+// Made at the first exchange, in the thread that serves the port, which
+// need not be the one that opened it.
+AsyncExchange &Controller::asyncExchange()
+{
+    if (m_exchange)
+        return *m_exchange;
+    m_exchange = std::make_unique<AsyncExchange>(&m_port);
+    QObject::connect(m_exchange.get(), &AsyncExchange::finished, m_exchange.get(),
+                     [this](ExchangeResult result, const QByteArray &reply) {
+                         // The continuation may start the next exchange.
+                         const Replied replied = std::move(m_replied);
+                         m_replied = nullptr;
+                         if (replied)
+                             replied(result, reply);
+                     });
+    return *m_exchange;
 }
 
 Outcome Controller::failed(CommandCode cmd)
@@ -68,7 +76,7 @@ void Controller::exchange(const QByteArray &frame, const Replied &replied)
     if (m_settings.verbose)
         log(QLatin1String("> ") + hexText(frame));
     m_replied = replied;
-    m_exchange->start(frame);
+    asyncExchange().start(frame);
 }
 
 Outcome Controller::replied(CommandCode cmd, ExchangeResult result, const QByteArray &reply)

@@ -77,6 +77,7 @@ public:
 
 private:
     using Replied = std::function<void(ExchangeResult result, const QByteArray &reply)>;
+    AsyncExchange &asyncExchange();
     void exchange(const QByteArray &frame, const Replied &replied);
     Outcome statusReply(CommandCode cmd, ExchangeResult result, const QByteArray &reply);
     Outcome configReply(ExchangeResult result, const QByteArray &reply, Config *config,
