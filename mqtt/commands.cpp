@@ -15,8 +15,6 @@ namespace OrvaMqtt {
 
 namespace {
 
-constexpr int fixedColorProgram = 1;
-
 // A JSON number that is a whole number within [minimum, maximum].
 bool wholeNumber(const QJsonValue &value, int minimum, int maximum, int *number)
 {

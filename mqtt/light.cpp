@@ -9,9 +9,6 @@ namespace OrvaMqtt {
 
 namespace {
 
-// The program that shows one colour on the whole strip.
-constexpr int fixedColorProgram = 1;
-
 // Every field of `config`, for a write that puts a whole record back.
 Assignments everyField(const Config &config)
 {

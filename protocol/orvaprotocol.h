@@ -63,6 +63,8 @@ bool decodeConfigReply(const QByteArray &reply, Config *config);
 // wire. Program names are marked for translation in the window's context,
 // "orva"; colour orders are not translated.
 constexpr int programCount = 13;
+// The program that shows the fixed colour on the whole strip.
+constexpr int fixedColorProgram = 1;
 constexpr int colorOrderCount = 6;
 extern const char *const programNames[programCount];
 extern const char *const colorOrderNames[colorOrderCount];
