@@ -357,9 +357,11 @@ void ControllerLink::succeeded(Publish publish)
 
 // The port is closed and the waiting jobs dropped, said in one line; the
 // light is meant to be what the controller last held. While its port is
-// there, the controller is tried again on a timer.
+// there, the controller is tried again on a timer; a retry that fails again
+// changes nothing Home Assistant was told.
 void ControllerLink::failed()
 {
+    const bool failedBefore = m_failureReported;
     reportErrors(false);
     m_animationTimer.stop();
     // Closed now, destroyed at the next connect: this may run inside one of
@@ -377,7 +379,7 @@ void ControllerLink::failed()
         m_heldFor = m_light.target();
     m_light.failed();
     setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
-    publishState(Publish::Always);
+    publishState(failedBefore ? Publish::IfChanged : Publish::Always);
     if (m_state == State::Offline)
         m_retryTimer.start();
 }

@@ -1332,6 +1332,14 @@ void tst_Mqtt::controllerStopsAnswering()
     const int mark = m_peer->size();
     m_peer->publish(topic("stage1/set"), R"({"brightness":5})");
     QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
+    // The retries that fail again leave the state as it was told: nothing
+    // more for Home Assistant's recorder every two seconds. Two retries
+    // have failed once the third has reached the device.
+    const int told = m_peer->size();
+    const int frames = int(m_devices[0]->frames().size());
+    QVERIFY(m_devices[0]->waitForFrames(frames + 3, 10000).size() >= frames + 3);
+    QCOMPARE(m_peer->payloads(topic("stage1/state"), told).size(), 0);
     QVERIFY(m_devices[0]->command(QStringLiteral("silent off")));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
     // The record the controller took silently is the one read back.
