@@ -22,7 +22,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +104,17 @@ void add(Figures *figures, const Call &call)
         ++figures->failures;
 }
 
+// Opening a port makes a lock file in /var/lock and syncs it to disk: free
+// on a tmpfs, as Debian mounts /run/lock, and a millisecond or more a port
+// where it is on disk. The figures depend on it, so they say which.
+const char *lockDirectoryKind()
+{
+    struct statfs info = {};
+    if (::statfs("/var/lock", &info) != 0)
+        return "not found";
+    return info.f_type == TMPFS_MAGIC ? "on a tmpfs" : "on disk, synced at each open";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -126,7 +139,8 @@ int main(int argc, char *argv[])
             return 1;
     }
 
-    std::printf("orva-cli set brightness=N, median of %d runs\n\n", runs);
+    std::printf("orva-cli set brightness=N, median of %d runs; lock files %s\n\n", runs,
+                lockDirectoryKind());
     std::printf("%11s | %-26s | %s\n", "", "one call with every port", "loop of single-port calls");
     std::printf("%11s | %12s %13s | %12s %13s\n", "controllers", "wall time", "peak RSS",
                 "wall time", "peak RSS");
