@@ -43,6 +43,8 @@ private slots:
     void unwritableOutput_data();
     void unwritableOutput();
     void stalledDevice();
+    void simulatorExitStatuses_data();
+    void simulatorExitStatuses();
 
 private:
     struct Result
@@ -1120,6 +1122,41 @@ void tst_Cli::stalledDevice()
     QCOMPARE(next.errors, QStringList());
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(framesReceived(), QStringList("A5 5A FF C1"));
+}
+
+// The virtual device gives the statuses of the table the programs share.
+void tst_Cli::simulatorExitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed"); // on standard output or error
+
+    QTest::newRow("help") << QStringList{ "--help" } << 0
+                          << "Exit status:\n  0  success\n  2  usage or value error\n"
+                             "  7  the program could not start";
+    QTest::newRow("unknown option") << QStringList{ "--blink" } << 2 << "Unknown option 'blink'.";
+    QTest::newRow("record not hex")
+            << QStringList{ "--config", "0000" } << 2 << "--config takes 16 hex digits";
+    QTest::newRow("fault value not a number") << QStringList{ "--delay", "soon" } << 2 << "--delay";
+    QTest::newRow("link in a missing directory")
+            << QStringList{ "--link", "/nonexistent/ttyORVA0" } << 7 << "/nonexistent/ttyORVA0";
+}
+
+void tst_Cli::simulatorExitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+
+    QProcess device;
+    device.start(QStringLiteral(ORVA_SIM_PATH), arguments);
+    device.closeWriteChannel();
+    QVERIFY(device.waitForFinished(5000));
+    QCOMPARE(device.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(device.exitCode(), exitCode);
+    const QString output
+            = QString::fromUtf8(device.readAllStandardOutput() + device.readAllStandardError());
+    QVERIFY2(output.contains(printed), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

@@ -12,6 +12,7 @@
 // ("delay 150", "silent on", "short off"), plus "reset", "config [HEX]" and
 // "quit". Each command is answered by a final "ok" or "error <reason>".
 
+#include "exitstatus.h"
 #include "pseudoterminal.h"
 #include "simulateddevice.h"
 #include "unixsignals.h"
@@ -60,7 +61,7 @@ void printLine(const QString &line)
 void quitOnSignals(QCoreApplication *app)
 {
     if (!Orva::exitOnSignals(app, { SIGINT, SIGTERM, SIGHUP }))
-        fail(QStringLiteral("socketpair failed"), 1);
+        fail(QStringLiteral("socketpair failed"), Orva::ExitStartFailed);
     // Reading the terminal from a background job must fail instead of
     // stopping us.
     ::signal(SIGTTIN, SIG_IGN);
@@ -124,15 +125,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-            "A virtual ORVA LED controller on a pseudo-terminal.\n"
-            "Prints the port to open (/dev/pts/N) on the first line of stdout, then\n"
-            "\"> \" frames received, \"< \" replies sent, \"? \" skipped bytes.\n"
-            "The fault options can be changed at run time by lines on stdin, written\n"
-            "without the dashes (\"delay 150\", \"silent on\", \"short off\"); also\n"
-            "\"reset\" (clear all faults and fall quiet), \"config\" (print the live and stored\n"
-            "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
-            "or \"error <reason>\"."));
+    parser.setApplicationDescription(
+            QStringLiteral(
+                    "A virtual ORVA LED controller on a pseudo-terminal.\n"
+                    "Prints the port to open (/dev/pts/N) on the first line of stdout, then\n"
+                    "\"> \" frames received, \"< \" replies sent, \"? \" skipped bytes.\n"
+                    "The fault options can be changed at run time by lines on stdin, written\n"
+                    "without the dashes (\"delay 150\", \"silent on\", \"short off\"); also\n"
+                    "\"reset\" (clear all faults and fall quiet), \"config\" (print the live and "
+                    "stored\n"
+                    "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
+                    "or \"error <reason>\".\n\n")
+            + Orva::exitStatusHelp({ Orva::ExitSuccess, Orva::ExitUsage, Orva::ExitStartFailed }));
     parser.addHelpOption();
     // The toolkit's own version option would print no licence.
     const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
@@ -187,15 +191,21 @@ int main(int argc, char *argv[])
                                             QLatin1String(option.description),
                                             QLatin1String(option.valueName)));
     }
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments()))
+        fail(parser.errorText(), Orva::ExitUsage);
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Orva::ExitSuccess);
+    // process() knows how to show --help-all with the toolkit's own options.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(app);
     if (parser.isSet(version)) {
         printLine(Orva::versionText());
-        return 0;
+        return Orva::ExitSuccess;
     }
 
     Orva::Config initial;
     if (parser.isSet(config) && !parseConfig(parser.value(config), &initial))
-        fail(QStringLiteral("--config takes 16 hex digits"), 2);
+        fail(QStringLiteral("--config takes 16 hex digits"), Orva::ExitUsage);
     Faults faults;
     for (const FaultOption &option : faultOptions) {
         const QString name = QLatin1String(option.name);
@@ -204,7 +214,7 @@ int main(int argc, char *argv[])
         QString error;
         const QString value = option.valueName ? parser.value(name) : QString();
         if (!setFault(&faults, name, value, &error))
-            fail(QStringLiteral("--%1: %2").arg(name, error), 2);
+            fail(QStringLiteral("--%1: %2").arg(name, error), Orva::ExitUsage);
     }
 
     quitOnSignals(&app);
@@ -212,9 +222,9 @@ int main(int argc, char *argv[])
     PseudoTerminal line;
     QString error;
     if (!line.open(&error))
-        fail(error, 1);
+        fail(error, Orva::ExitStartFailed);
     if (parser.isSet(link) && !line.makeLink(parser.value(link), &error))
-        fail(error, 1);
+        fail(error, Orva::ExitStartFailed);
     printLine(line.path());
     stampLines = parser.isSet(timestamps);
 
