@@ -76,8 +76,8 @@ private:
     // returns the highest exit status.
     int onEachController(const Task &task);
     // A controller for each of m_controllers, opened; each report says how.
-    std::vector<std::unique_ptr<Orva::Controller>> openControllers(
-            std::vector<Orva::Report> *reports) const;
+    std::vector<std::unique_ptr<Orva::Controller>>
+    openControllers(std::vector<Orva::Report> *reports) const;
     void print(const Orva::Report &report, const Orva::ControllerSettings &controller);
 
     // Fills m_controllers with `ports` (a name, a path or a shell pattern,
