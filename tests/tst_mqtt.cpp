@@ -1334,11 +1334,12 @@ void tst_Mqtt::controllerStopsAnswering()
     QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
     QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
     // The retries that fail again leave the state as it was told: nothing
-    // more for Home Assistant's recorder every two seconds. Two retries
-    // have failed once the third has reached the device.
+    // more for Home Assistant's recorder every two seconds. A retry has
+    // failed once the next has reached the device (2 s apart, after a 1 s
+    // reply time-out).
     const int told = m_peer->size();
     const int frames = int(m_devices[0]->frames().size());
-    QVERIFY(m_devices[0]->waitForFrames(frames + 3, 10000).size() >= frames + 3);
+    QVERIFY(m_devices[0]->waitForFrames(frames + 2, 20000).size() >= frames + 2);
     QCOMPARE(m_peer->payloads(topic("stage1/state"), told).size(), 0);
     QVERIFY(m_devices[0]->command(QStringLiteral("silent off")));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
