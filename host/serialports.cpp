@@ -219,7 +219,7 @@ PortHolder portHolder(const QString &location)
 #ifdef Q_OS_UNIX
     // A lock of our own: the port is held by this program, no other.
     bool own = false;
-    const PortHolder locked = lockFileHolder(location, &own);
+    PortHolder locked = lockFileHolder(location, &own);
     if (locked.pid != 0 || own)
         return locked;
     return openFileHolder(location);
