@@ -328,7 +328,6 @@ int main(int argc, char *argv[])
         return holdPort(qEnvironmentVariable("ORVA_HOLD_PORT"),
                         qEnvironmentVariable("ORVA_HOLD_MODE"));
     tst_Ports test;
-    QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
