@@ -254,11 +254,12 @@ int Cli::exitCodeOf(Outcome outcome)
 
 // Opening a port takes the toolkit's lock file, which it syncs to disk:
 // where /run/lock is no tmpfs that costs a millisecond or more a port, one
-// port after another. So the ports are opened side by side on a few
-// threads, then handed to this one, whose event loop serves them all.
+// port after another. So the ports are opened side by side, on enough
+// threads that the syncs of a fleet overlap (they wait on the disk, not on
+// the processor), then handed to this one, whose event loop serves them.
 std::vector<std::unique_ptr<Controller>> Cli::openControllers(std::vector<Report> *reports) const
 {
-    constexpr int openingThreads = 8;
+    constexpr int openingThreads = 32;
     std::vector<std::unique_ptr<Controller>> controllers(reports->size());
     QThread *const home = QThread::currentThread();
     QThreadPool pool;
