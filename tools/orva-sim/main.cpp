@@ -125,17 +125,17 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));
 
     QCommandLineParser parser;
+    const QString description = QStringLiteral(
+            "A virtual ORVA LED controller on a pseudo-terminal.\n"
+            "Prints the port to open (/dev/pts/N) on the first line of stdout, then\n"
+            "\"> \" frames received, \"< \" replies sent, \"? \" skipped bytes.\n"
+            "The fault options can be changed at run time by lines on stdin, written\n"
+            "without the dashes (\"delay 150\", \"silent on\", \"short off\"); also\n"
+            "\"reset\" (clear all faults and fall quiet), \"config\" (print the live and stored\n"
+            "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
+            "or \"error <reason>\".");
     parser.setApplicationDescription(
-            QStringLiteral(
-                    "A virtual ORVA LED controller on a pseudo-terminal.\n"
-                    "Prints the port to open (/dev/pts/N) on the first line of stdout, then\n"
-                    "\"> \" frames received, \"< \" replies sent, \"? \" skipped bytes.\n"
-                    "The fault options can be changed at run time by lines on stdin, written\n"
-                    "without the dashes (\"delay 150\", \"silent on\", \"short off\"); also\n"
-                    "\"reset\" (clear all faults and fall quiet), \"config\" (print the live and "
-                    "stored\n"
-                    "records), \"config HEX16\" and \"quit\". Each line is answered by \"ok\"\n"
-                    "or \"error <reason>\".\n\n")
+            description + QStringLiteral("\n\n")
             + Orva::exitStatusHelp({ Orva::ExitSuccess, Orva::ExitUsage, Orva::ExitStartFailed }));
     parser.addHelpOption();
     // The toolkit's own version option would print no licence.
