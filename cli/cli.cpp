@@ -437,7 +437,7 @@ int Cli::backupPerPort(const QString &fileName, std::vector<Assignments> *perPor
         const QString device = canonicalLocation(controller.location);
         const BackupEntry *match = nullptr;
         for (int i = 0; i < entries.size(); ++i) {
-            const BackupEntry &entry = entries[i];
+            const BackupEntry &entry = entries.at(i);
             if (entryDevices[i] != device)
                 continue;
             if (match)
