@@ -9,7 +9,7 @@
         <translation>feste Farbe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+42"/>
+        <location filename="../cli/cli.cpp" line="+45"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -156,7 +156,7 @@ was auch immer die Controller antworteten.</translation>
         <translation>%1 braucht --port oder --all-ports</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+102"/>
         <source>all %1 controllers succeeded</source>
         <translation>alle %1 Controller erfolgreich</translation>
     </message>
@@ -176,7 +176,7 @@ was auch immer die Controller antworteten.</translation>
         <translation>keine Schnittstelle; mit --port angeben</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+23"/>
         <source>%1 holds more than one configuration for %2</source>
         <translation>%1 enthält mehr als eine Konfiguration für %2</translation>
     </message>
@@ -186,7 +186,7 @@ was auch immer die Controller antworteten.</translation>
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-387"/>
+        <location line="-413"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -201,12 +201,12 @@ was auch immer die Controller antworteten.</translation>
         <translation>Zu verwendende serielle Schnittstelle, als Name oder Pfad oder als quotiertes Shell-Muster, das jede jetzt passende Schnittstelle nimmt; einmal je Controller.</translation>
     </message>
     <message>
-        <location line="+191"/>
+        <location line="+189"/>
         <source>%1 is the same port as %2; using it once</source>
         <translation>%1 ist dieselbe Schnittstelle wie %2; sie wird einmal verwendet</translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+114"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -268,12 +268,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>Controller</name>
     <message>
-        <location filename="../controller/controller.cpp" line="+53"/>
+        <location filename="../controller/controller.cpp" line="+43"/>
         <source>Could not connect to ORVA @ %1: %2!</source>
         <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+27"/>
         <source>ORVA-Command &quot;%1&quot; failed!</source>
         <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
     </message>
@@ -342,7 +342,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt</name>
     <message>
-        <location filename="../mqtt/commands.cpp" line="+44"/>
+        <location filename="../mqtt/commands.cpp" line="+42"/>
         <source>&quot;color&quot; must be an object {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} of 0 to 255</source>
         <translation>&quot;color&quot; muss ein Objekt {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} mit Werten von 0 bis 255 sein</translation>
     </message>
@@ -388,7 +388,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location filename="../mqtt/mqttclient.cpp" line="+507"/>
+        <location filename="../mqtt/mqttclient.cpp" line="+508"/>
         <source>payload of %1 bytes is over the limit of %2</source>
         <translation>die Nutzdaten von %1 Bytes überschreiten die Grenze von %2</translation>
     </message>
@@ -428,7 +428,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+67"/>
+        <location filename="../mqtt/options.cpp" line="+69"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -438,7 +438,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+118"/>
+        <source>--%1 must be a number of milliseconds from 1 to %2</source>
+        <translation>--%1 muss eine Zahl von Millisekunden von 1 bis %2 sein</translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery. It runs until SIGTERM or SIGINT, which end it with status 0.</source>
         <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant. Läuft bis SIGTERM oder SIGINT, die es mit Rückgabewert 0 beenden.</translation>
     </message>
@@ -548,12 +553,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+21"/>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument &quot;%1&quot;</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
         <source>--broker must be mqtt://HOST[:PORT] or mqtts://HOST[:PORT]</source>
         <translation>--broker muss mqtt://HOST[:PORT] oder mqtts://HOST[:PORT] sein</translation>
     </message>
@@ -598,7 +603,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="-144"/>
+        <location line="-189"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
@@ -624,7 +629,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: die ID muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+80"/>
         <source>Serial port of a controller, by name or path, or ID=PATH to name the controller; a quoted shell pattern takes every port that matches. Ports are followed as they come and go. Once per port.</source>
         <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad, oder ID=PFAD, um den Controller zu benennen; ein gequotetes Shell-Muster nimmt jede passende Schnittstelle. Schnittstellen werden verfolgt, wie sie kommen und gehen. Einmal je Schnittstelle.</translation>
     </message>
@@ -639,7 +644,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>MQTT-Client-ID (Vorgabe %1, aus der Maschinen-ID).</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+50"/>
         <source>--rate and --baud are the same option; give one</source>
         <translation>--rate und --baud sind dieselbe Option; nur eine angeben</translation>
     </message>
@@ -677,7 +682,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+194"/>
+        <location filename="../mqtt/bridge.cpp" line="+193"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
@@ -751,7 +756,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+132"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+130"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
@@ -761,7 +766,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: mit einem anderen Datensatz zurück; die dafür zurückgehaltene Speicherung unterbleibt</translation>
     </message>
     <message numerus="yes">
-        <location line="+32"/>
+        <location line="+34"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>

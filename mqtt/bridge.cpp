@@ -23,8 +23,6 @@ namespace OrvaMqtt {
 
 namespace {
 
-constexpr int complaintIntervalMs = 1000;
-
 // The user property that names the bridge behind a controller's availability.
 constexpr char publisherProperty[] = "orva-mqtt-bridge";
 
@@ -127,7 +125,7 @@ QString Bridge::brokerAddress() const
 
 ControllerLink *Bridge::addLink(const QString &id, const QString &givenAs)
 {
-    auto *link = new ControllerLink(id, m_options.controller, this);
+    auto *link = new ControllerLink(id, m_options.controller, m_options.paces, this);
     connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });
     connect(link, &ControllerLink::availabilityChanged, this, [this, link] {
         publishAvailability(link);
@@ -607,15 +605,17 @@ void Bridge::refuseOffline(ControllerLink *link)
             });
 }
 
-// What strangers can make the bridge repeat is told at most once a second
-// per key: the first at once, the rest as a count at the end of the second.
+// What strangers can make the bridge repeat is told at most once a window
+// (a second) per key: the first at once, the rest as a count at the end of
+// the window.
 void Bridge::tellOnce(const QString &key, const std::function<void()> &tell,
                       const std::function<void(int held)> &rest)
 {
+    const int windowMs = m_options.paces.complaintWindowMs;
     Complaints &complaints = m_complaints[key];
-    if (complaints.lastTold.isValid() && !complaints.lastTold.hasExpired(complaintIntervalMs)) {
+    if (complaints.lastTold.isValid() && !complaints.lastTold.hasExpired(windowMs)) {
         if (complaints.held++ == 0) {
-            QTimer::singleShot(int(complaintIntervalMs - complaints.lastTold.elapsed()), this,
+            QTimer::singleShot(int(windowMs - complaints.lastTold.elapsed()), this,
                                [this, key, rest] {
                                    Complaints &later = m_complaints[key];
                                    rest(later.held);

@@ -15,9 +15,6 @@ namespace OrvaMqtt {
 
 namespace {
 
-constexpr int retryMs = 2000;
-constexpr int saveIntervalMs = 10000;
-
 Job::Kind jobFor(Action action)
 {
     switch (action) {
@@ -35,15 +32,16 @@ Job::Kind jobFor(Action action)
 } // namespace
 
 ControllerLink::ControllerLink(const QString &id, const ControllerSettings &settings,
-                               QObject *parent)
+                               const Paces &paces, QObject *parent)
     : QObject(parent)
     , m_id(id)
     , m_settings(settings)
+    , m_paces(paces)
 {
     m_clock.start();
     // Only while offline, and only once per period.
     m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(retryMs);
+    m_retryTimer.setInterval(m_paces.reopenDelayMs);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { enqueue({ Job::Connect, {} }); });
     m_animationTimer.setSingleShot(true);
     connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::next);
@@ -109,7 +107,7 @@ bool ControllerLink::identify()
 {
     if (!isOnline())
         return false;
-    m_light.identify(m_clock.elapsed());
+    m_light.identify(m_clock.elapsed(), m_paces.identifyMs);
     next();
     publishState(Publish::IfChanged);
     return true;
@@ -258,7 +256,7 @@ void ControllerLink::save()
         succeeded(Publish::Always);
         return;
     }
-    if (m_lastSave.isValid() && !m_lastSave.hasExpired(saveIntervalMs)) {
+    if (m_lastSave.isValid() && !m_lastSave.hasExpired(m_paces.saveIntervalMs)) {
         saveLater();
         succeeded(Publish::Always);
         return;
@@ -280,7 +278,7 @@ void ControllerLink::saveLater()
 {
     m_saveHeld = true;
     if (!m_saveTimer.isActive())
-        m_saveTimer.start(int(qMax<qint64>(saveIntervalMs - m_lastSave.elapsed(), 0)));
+        m_saveTimer.start(int(qMax<qint64>(m_paces.saveIntervalMs - m_lastSave.elapsed(), 0)));
 }
 
 // The port is opened afresh and the record read: after a failure the

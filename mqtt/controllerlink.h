@@ -8,6 +8,7 @@
 #include "controller.h"
 #include "jobqueue.h"
 #include "light.h"
+#include "paces.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -40,7 +41,7 @@ public:
         Busy, // online, a job's exchanges in flight
     };
 
-    ControllerLink(const QString &id, const Orva::ControllerSettings &settings,
+    ControllerLink(const QString &id, const Orva::ControllerSettings &settings, const Paces &paces,
                    QObject *parent = nullptr);
 
     void start();
@@ -105,6 +106,7 @@ private:
     bool m_known = false;
     bool m_failureReported = false;
     Light m_light;
+    Paces m_paces;
     int m_status = 0;
     QByteArray m_published; // the state message last told
     QTimer m_retryTimer;

@@ -82,7 +82,7 @@ std::optional<Assignments> Light::command(const SetMessage &command, qint64 now)
     return restore;
 }
 
-void Light::identify(qint64 now)
+void Light::identify(qint64 now, qint64 length)
 {
     Assignments restore;
     const Config where = endAnimation(now, &restore);
@@ -92,8 +92,8 @@ void Light::identify(qint64 now)
     lit.brightness = 255;
     Config dark = lit;
     dark.brightness = 0;
-    m_animation = lit != where ? Animation::flash(lit, dark, where, identifyMs)
-                               : Animation::flash(dark, lit, where, identifyMs);
+    m_animation = lit != where ? Animation::flash(lit, dark, where, length)
+                               : Animation::flash(dark, lit, where, length);
     m_animationStart = now;
     m_target = where;
 }

@@ -41,11 +41,11 @@ public:
     // may have been changed by other means.
     std::optional<Orva::Assignments> command(const SetMessage &command, qint64 now);
 
-    // Identify at `now`: a flash of the whole strip in full white and dark,
-    // whatever the light shows, and then the target again. It ends a
-    // running animation as a command does, and leaves the target alone.
-    void identify(qint64 now);
-    static constexpr qint64 identifyMs = 4000;
+    // Identify at `now` for `length` ms: a flash of the whole strip in full
+    // white and dark, whatever the light shows, and then the target again.
+    // It ends a running animation as a command does, and leaves the target
+    // alone.
+    void identify(qint64 now, qint64 length);
 
     // The frame of the running animation to send at `now`, when it differs
     // from the live record; else none, and `wake` says when there will be

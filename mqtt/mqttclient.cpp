@@ -28,7 +28,7 @@ namespace OrvaMqtt {
 namespace {
 
 constexpr int keepAliveSeconds = 60;
-constexpr int maxRetryDelay = 30;
+constexpr int maxRetryDelayMs = 30000;
 constexpr int finishTimeoutMs = 2000;
 // The largest packet the broker may send us: a command of the largest size
 // the bridge takes, with room for its topic and the headers. The broker
@@ -132,6 +132,7 @@ MqttFailure sortFailure(MqttStep step, int code)
 MqttClient::MqttClient(const BrokerSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_retryDelayMs(settings.firstRetryMs)
 {
     mosquitto_lib_init();
     // The library sends a PINGREQ once the connection has been quiet for the
@@ -299,13 +300,13 @@ void MqttClient::connectionLost(const QString &reason)
     m_causes.clear();
     if (wasConnected) {
         printMessage(tr("lost the broker %1: %2; reconnecting").arg(address(), failure));
-        m_retryDelay = 1;
+        m_retryDelayMs = m_settings.firstRetryMs;
     } else if (failure != m_reported) {
         printMessage(tr("cannot reach the broker %1: %2; retrying").arg(address(), failure));
     }
     m_reported = failure;
-    m_retryTimer.start(m_retryDelay * 1000);
-    m_retryDelay = qMin(m_retryDelay * 2, maxRetryDelay);
+    m_retryTimer.start(m_retryDelayMs);
+    m_retryDelayMs = qMin(m_retryDelayMs * 2, maxRetryDelayMs);
     if (wasConnected)
         emit disconnected();
 }
@@ -414,7 +415,7 @@ void MqttClient::becomeConnected()
     if (m_firstConnected < 0)
         m_firstConnected = QDateTime::currentMSecsSinceEpoch();
     m_unacknowledged = 0;
-    m_retryDelay = 1;
+    m_retryDelayMs = m_settings.firstRetryMs;
     m_reported.clear();
     m_causes.clear();
     m_failedRequests.clear();

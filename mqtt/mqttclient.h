@@ -31,6 +31,7 @@ struct BrokerSettings
     QByteArray password;
     QString clientId;
     QString willTopic; // "offline" is published there when the connection is lost
+    int firstRetryMs = 1000; // the first wait to reconnect; it doubles up to 30 s
 };
 
 // A user property of MQTT 5: name and value.
@@ -143,7 +144,7 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_keepAliveTimer;
     QTimer m_retryTimer;
-    int m_retryDelay = 1;
+    int m_retryDelayMs;
     int m_qos = 1; // what we publish and subscribe at: 1, or 0 where the broker allows no more
     int m_willQos = 1;
     int m_unacknowledged

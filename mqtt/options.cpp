@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 #include <systemd/sd-id128.h>
 
 using namespace Orva;
@@ -159,6 +161,46 @@ int parsePorts(const QStringList &given, QList<PortOption> *ports)
     return -1;
 }
 
+// The paces the tests shorten, with where each value goes. --help leaves
+// them out: the values that ship are the ones a controller and a broker
+// are meant to see.
+std::vector<std::pair<QCommandLineOption, int *>> paceOptions(Options *options)
+{
+    std::vector<std::pair<QCommandLineOption, int *>> paces{
+        { QCommandLineOption(QStringLiteral("save-interval-ms")), &options->paces.saveIntervalMs },
+        { QCommandLineOption(QStringLiteral("reopen-delay-ms")), &options->paces.reopenDelayMs },
+        { QCommandLineOption(QStringLiteral("complaint-window-ms")),
+          &options->paces.complaintWindowMs },
+        { QCommandLineOption(QStringLiteral("identify-ms")), &options->paces.identifyMs },
+        { QCommandLineOption(QStringLiteral("first-retry-ms")), &options->broker.firstRetryMs },
+    };
+    for (auto &pace : paces) {
+        pace.first.setValueName(QStringLiteral("ms"));
+        pace.first.setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+    return paces;
+}
+
+bool readPaces(const QCommandLineParser &parser,
+               const std::vector<std::pair<QCommandLineOption, int *>> &paces)
+{
+    constexpr int maxPaceMs = 3600 * 1000;
+    for (const auto &pace : paces) {
+        if (!parser.isSet(pace.first))
+            continue;
+        bool ok = false;
+        const int ms = parser.value(pace.first).toInt(&ok);
+        if (!ok || ms < 1 || ms > maxPaceMs) {
+            usageError(Texts::tr("--%1 must be a number of milliseconds from 1 to %2")
+                               .arg(pace.first.names().constFirst())
+                               .arg(maxPaceMs));
+            return false;
+        }
+        *pace.second = ms;
+    }
+    return true;
+}
+
 } // namespace
 
 int parseOptions(const QStringList &arguments, Options *options)
@@ -231,6 +273,9 @@ int parseOptions(const QStringList &arguments, Options *options)
     parser.addOptions({ help, version, broker, port, allPorts, rate, baud, username, passwordFile,
                         caFile, certFile, keyFile, clientId, topicPrefix, discoveryPrefix,
                         noDiscovery, verbose });
+    const auto paces = paceOptions(options);
+    for (const auto &pace : paces)
+        parser.addOption(pace.first);
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -246,6 +291,8 @@ int parseOptions(const QStringList &arguments, Options *options)
         return usageError(
                 Texts::tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
+    if (!readPaces(parser, paces))
+        return UsageError;
     BrokerSettings &settings = options->broker;
     if (!parseBroker(parser.value(broker), &settings))
         return usageError(Texts::tr("--broker must be mqtt://HOST[:PORT] or"

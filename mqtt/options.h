@@ -7,6 +7,7 @@
 #include "controller.h"
 #include "exitstatus.h"
 #include "mqttclient.h"
+#include "paces.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,7 @@ struct Options
     QString topicPrefix;
     QString discoveryPrefix;
     bool discovery = true;
+    Paces paces;
 };
 
 // The statuses orva-mqtt uses of the programs' common table.

@@ -36,6 +36,23 @@ int loopback(int port, bool connectToIt)
     return result;
 }
 
+QStringList shortPaces(const QStringList &shipping)
+{
+    // Long enough that the bridge's own work (an exchange takes a few
+    // milliseconds, more under the sanitizers) fits well inside each.
+    static const QList<QPair<QString, int>> paces = {
+        { QStringLiteral("save-interval-ms"), 1000 },   { QStringLiteral("reopen-delay-ms"), 200 },
+        { QStringLiteral("complaint-window-ms"), 300 }, { QStringLiteral("identify-ms"), 800 },
+        { QStringLiteral("first-retry-ms"), 100 },
+    };
+    QStringList options;
+    for (const auto &pace : paces) {
+        if (!shipping.contains(pace.first))
+            options << QLatin1String("--") + pace.first << QString::number(pace.second);
+    }
+    return options;
+}
+
 Broker::Broker(const QString &extraConfig)
 {
     m_port = loopback(0, false);
@@ -215,7 +232,7 @@ void BridgeTest::startDevices(int count, const QString &config)
     }
 }
 
-void BridgeTest::startBridge(const QStringList &extra)
+void BridgeTest::startBridge(const QStringList &extra, const QStringList &shipping)
 {
     QStringList arguments = { QStringLiteral("--broker"),           m_broker->url(),
                               QStringLiteral("--client-id"),        m_clientId,
@@ -223,7 +240,7 @@ void BridgeTest::startBridge(const QStringList &extra)
                               QStringLiteral("--discovery-prefix"), m_discoveryPrefix };
     for (int i = 1; i <= m_devices.size(); ++i)
         arguments << QStringLiteral("--port") << m_links.filePath(QStringLiteral("stage%1").arg(i));
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + extra);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + shortPaces(shipping) + extra);
     QVERIFY(m_bridge.waitForStarted(5000));
 }
 

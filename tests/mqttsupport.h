@@ -96,6 +96,13 @@ bool openssl(const QString &dir, const QString &arguments);
 // A CA named `name` in `dir`: name.key and name.pem.
 bool makeCa(const QString &dir, const QString &name);
 
+// The options that shorten the bridge's paces (the save interval, the
+// reopen delay, the complaint window, Identify, the first reconnection to
+// the broker), so that a row waits milliseconds where a user waits seconds;
+// the paces named in `shipping`, by option name ("save-interval-ms"), keep
+// the value that ships. A row that checks a shipped value names it.
+QStringList shortPaces(const QStringList &shipping = {});
+
 // The record of a SET_CFG frame as the device's log shows it.
 Orva::Config recordOf(const QString &frame);
 
@@ -125,8 +132,8 @@ protected:
     // Each device with `config` as its record.
     void startDevices(int count, const QString &config = QStringLiteral("00000000FF030001"));
     // The bridge on this run's broker, prefixes and client id, with a --port
-    // for each device.
-    void startBridge(const QStringList &extra = {});
+    // for each device and the short paces but those in `shipping`.
+    void startBridge(const QStringList &extra = {}, const QStringList &shipping = {});
     QString topic(const QString &rest) const { return m_prefix + QLatin1Char('/') + rest; }
     QString bridgeAvailability() const;
     // Waits for the device's first frames (the bridge's GET_CFG) and the

@@ -16,6 +16,7 @@
 #include "light.h"
 #include "messages.h"
 #include "mqttclient.h"
+#include "paces.h"
 
 #include <mqtt_protocol.h>
 
@@ -543,7 +544,8 @@ void tst_MqttUnits::identify()
     }
     play(at);
     frames.clear();
-    light.identify(now);
+    const qint64 length = OrvaMqtt::Paces().identifyMs;
+    light.identify(now, length);
     QVERIFY(light.isAnimating());
     QCOMPARE(hex(light.target()), end);
     play(-1);
@@ -556,7 +558,7 @@ void tst_MqttUnits::identify()
     QVERIFY(frames.at(0) != frames.at(1));
     QCOMPARE(hex(light.target()), end);
     QCOMPARE(hex(light.live()), end);
-    QVERIFY(now >= Light::identifyMs);
+    QVERIFY(now >= length);
 }
 
 // One configuration per entity, under the node of the prefix and the ID,
