@@ -3,11 +3,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Set up ORVA-Setup on a fresh Debian 12 machine: install what the build
 # needs, build, then either start the program beside a virtual ORVA device
-# (`start`) or run every test (`test`).
+# (`start`) or run every test (`test`). `install` and `build` stop after
+# installing, or after building for the tests; CI builds its trees first and
+# then runs their suites side by side.
 # With ORVA_QT_MAJOR=6 it builds against Qt 6 instead of Qt 5, into build-qt6/.
+# Arguments after the mode go to cmake, e.g. -DCMAKE_CXX_FLAGS=-funsigned-char.
+#   tools/setup.sh [start|test|install|build] [CMAKE_OPTION...]
 set -euo pipefail
 
 mode=${1:-start}
+[ $# -gt 0 ] && shift
+cmake_options=("$@")
 top=$(cd "$(dirname "$0")/.." && pwd)
 qt=${ORVA_QT_MAJOR:-5}
 
@@ -29,7 +35,7 @@ esac
 # orva-mqtt's MQTT client, its systemd notifications and OpenSSL's default
 # certificate paths; its tests run a real broker.
 packages+=(cmake g++ make pkg-config libmosquitto-dev libsystemd-dev libssl-dev)
-[ "$mode" = test ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
+[ "$mode" != start ] && packages+=(xvfb xauth xdotool procps x11-utils strace imagemagick
                                      dpkg-dev desktop-file-utils appstream man-db lintian
                                      mosquitto mosquitto-clients bash-completion)
 
@@ -47,8 +53,16 @@ install_packages() {
 }
 
 build() {
-    cmake -S "$top" -B "$build" -DORVA_QT_MAJOR="$qt" -DORVA_WERROR=ON "$@"
+    cmake -S "$top" -B "$build" -DORVA_QT_MAJOR="$qt" -DORVA_WERROR=ON "$@" \
+          ${cmake_options[@]+"${cmake_options[@]}"}
     cmake --build "$build" -j"$(nproc)"
+}
+
+# The tests mostly wait on devices, brokers and displays, not on the
+# processor: twice as many at once as there are cores, the longest first.
+run_tests() {
+    local jobs=$((2 * $(nproc)))
+    ctest --test-dir "$build" --output-on-failure -j"$((jobs < 4 ? 4 : jobs))" -LE long
 }
 
 case "$mode" in
@@ -63,13 +77,19 @@ start)
     for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
     ORVA_EXTRA_PORTS="$link${ORVA_EXTRA_PORTS:+:$ORVA_EXTRA_PORTS}" "$build/bin/orva-setup"
     ;;
-test)
+install)
     install_packages
-    build -DORVA_BUILD_TESTS=ON -DORVA_BUILD_BENCHMARKS=ON
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE long
+    ;;
+build|test)
+    install_packages
+    # The compile commands are for clang-tidy, which reads the Qt 5 tree.
+    build -DORVA_BUILD_TESTS=ON -DORVA_BUILD_BENCHMARKS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+    if [ "$mode" = test ]; then
+        run_tests
+    fi
     ;;
 *)
-    echo "usage: $0 start|test" >&2
+    echo "usage: $0 [start|test|install|build] [CMAKE_OPTION...]" >&2
     exit 2
     ;;
 esac
