@@ -74,6 +74,10 @@ static const char redWave[] = "05102030800a023c";
 
 void tst_Cli::cleanup()
 {
+    // A link left behind names a terminal number that the system gives
+    // again, maybe to another test's device, which a pattern would then take.
+    for (int i = 1; i <= m_devices.size(); ++i)
+        QFile::remove(m_links.filePath("by-id-" + QString::number(i)));
     qDeleteAll(m_devices);
     m_devices.clear();
     m_device = nullptr;
