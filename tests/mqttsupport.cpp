@@ -36,21 +36,34 @@ int loopback(int port, bool connectToIt)
     return result;
 }
 
+// Long enough that the bridge's own work (an exchange takes a tenth of a
+// second, the quiet that ends its reply, more under the sanitizers) fits
+// well inside each: a row does a few exchanges and unplugs a device within
+// one save interval. Identify lasts whole seconds, so that each of its
+// frames has the half second of a flash.
+static const QList<QPair<QString, int>> shortPaceValues = {
+    { QStringLiteral("save-interval-ms"), 2000 },   { QStringLiteral("reopen-delay-ms"), 200 },
+    { QStringLiteral("complaint-window-ms"), 300 }, { QStringLiteral("identify-ms"), 1000 },
+    { QStringLiteral("first-retry-ms"), 100 },
+};
+
 QStringList shortPaces(const QStringList &shipping)
 {
-    // Long enough that the bridge's own work (an exchange takes a few
-    // milliseconds, more under the sanitizers) fits well inside each.
-    static const QList<QPair<QString, int>> paces = {
-        { QStringLiteral("save-interval-ms"), 1000 },   { QStringLiteral("reopen-delay-ms"), 200 },
-        { QStringLiteral("complaint-window-ms"), 300 }, { QStringLiteral("identify-ms"), 800 },
-        { QStringLiteral("first-retry-ms"), 100 },
-    };
     QStringList options;
-    for (const auto &pace : paces) {
+    for (const auto &pace : shortPaceValues) {
         if (!shipping.contains(pace.first))
             options << QLatin1String("--") + pace.first << QString::number(pace.second);
     }
     return options;
+}
+
+int shortPaceMs(const QString &name)
+{
+    for (const auto &pace : shortPaceValues) {
+        if (pace.first == name)
+            return pace.second;
+    }
+    return -1;
 }
 
 Broker::Broker(const QString &extraConfig)
@@ -92,6 +105,15 @@ void Broker::stop(bool saving)
     else
         m_process.kill();
     m_process.waitForFinished(3000);
+}
+
+// What the broker wrote before anything the test saw since is in the pipe;
+// an event pass moves it into the process's buffer.
+QString Broker::log()
+{
+    QCoreApplication::processEvents();
+    m_log += m_process.readAll();
+    return QString::fromUtf8(m_log);
 }
 
 Peer::Peer(int port)
@@ -255,11 +277,41 @@ QStringList BridgeTest::framesAfterStart(int device, int count)
     return m_devices[device]->waitForFrames(count + 1, 5000).mid(1);
 }
 
+BridgeTest::Marked BridgeTest::waitForMarker(int mark, int device)
+{
+    constexpr int markerStatus = 0x5C;
+    const auto isMarker = [](const QByteArray &state) {
+        return jsonObject(state)
+                       .value(QLatin1String("config"))
+                       .toObject()
+                       .value(QLatin1String("status"))
+                == markerStatus;
+    };
+    const QString id = QStringLiteral("stage%1").arg(device + 1);
+    const QString state = topic(id + QLatin1String("/state"));
+    SimulatorProcess *simulator = m_devices[device];
+    Marked marked;
+    if (!simulator->command(QStringLiteral("status %1").arg(markerStatus)))
+        return marked;
+    m_peer->publish(topic(id + QLatin1String("/set")), R"({"command":"read"})");
+    marked.seen = !m_peer->waitFor(state, mark, isMarker, 10000).isEmpty()
+            && simulator->command(QStringLiteral("status 0"));
+    marked.frames = simulator->frames();
+    if (marked.seen)
+        marked.frames.removeAt(marked.frames.lastIndexOf(QStringLiteral("A5 5A FF C1")));
+    for (const QByteArray &payload : m_peer->payloads(state, mark)) {
+        if (isMarker(payload))
+            break;
+        marked.states.append(payload);
+    }
+    return marked;
+}
+
 // What the bridge wrote before anything the test saw since is in the pipe;
 // an event pass moves it into the process's buffer.
 QString BridgeTest::bridgeErrors()
 {
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     m_errors += m_bridge.readAllStandardError();
     return QString::fromUtf8(m_errors);
 }

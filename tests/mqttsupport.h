@@ -45,12 +45,16 @@ public:
     // service manager stops it, so that a broker with persistence writes
     // its database.
     void stop(bool saving = false);
+    // What the broker has logged so far: each connection, each session that
+    // a client took over, and what else a log_type adds.
+    QString log();
 
 private:
     QTemporaryDir m_dir;
     QString m_config;
     int m_port = 0;
     QProcess m_process;
+    QByteArray m_log;
 };
 
 // A client of the test's own on the broker, subscribed to everything.
@@ -102,6 +106,8 @@ bool makeCa(const QString &dir, const QString &name);
 // the paces named in `shipping`, by option name ("save-interval-ms"), keep
 // the value that ships. A row that checks a shipped value names it.
 QStringList shortPaces(const QStringList &shipping = {});
+// The short value of the pace `name` ("save-interval-ms").
+int shortPaceMs(const QString &name);
 
 // The record of a SET_CFG frame as the device's log shows it.
 Orva::Config recordOf(const QString &frame);
@@ -141,6 +147,21 @@ protected:
     QByteArray waitForStart(int device = 0);
     // The frames after the GET_CFG of the start.
     QStringList framesAfterStart(int device, int count);
+    // What had reached a controller when a marker did: see waitForMarker().
+    struct Marked
+    {
+        bool seen = false; // the marker came through in time
+        QStringList frames; // the device's from its first, the marker's left out
+        QList<QByteArray> states; // on its state topic from the mark, the marker's left out
+    };
+    // Shows that nothing asked of controller `device` before is still to
+    // come once its fade or flash, if any, is over: the bridge runs a
+    // controller's jobs in order and publishes in order, so a read sent now
+    // reaches the device after every frame asked for before, and its state
+    // the peer after every state. The device answers that read with a status
+    // byte of its own, so that its state is one no earlier job can have
+    // published.
+    Marked waitForMarker(int mark, int device = 0);
     // Everything the bridge wrote on standard error so far.
     QString bridgeErrors();
     void sendSignal(int signal);
