@@ -79,7 +79,35 @@ private slots:
     void followsLocale_data();
     void followsLocale();
     void germanIsComplete();
+
+private:
+    // Whether stage1 publishes a state that shows `record` from message
+    // `mark` on, within `timeoutMs`.
+    bool waitForRecord(int mark, const Orva::Config &record, int timeoutMs = 5000);
 };
+
+bool tst_Mqtt::waitForRecord(int mark, const Orva::Config &record, int timeoutMs)
+{
+    const QString port = m_links.filePath(QStringLiteral("stage1"));
+    const QJsonObject config = QJsonDocument::fromJson(Orva::configJson(record, 0, port)).object();
+    const auto shows = [&config](const QByteArray &p) {
+        return jsonObject(p).value("config").toObject() == config;
+    };
+    return !m_peer->waitFor(topic("stage1/state"), mark, shows, timeoutMs).isEmpty();
+}
+
+// The commands that complaint lines tell of: a line that says "N more"
+// counts N, any other one.
+static int toldOf(const QStringList &lines)
+{
+    static const QRegularExpression more(QStringLiteral("(\\d+) more "));
+    int count = 0;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = more.match(line);
+        count += match.hasMatch() ? match.captured(1).toInt() : 1;
+    }
+    return count;
+}
 
 void tst_Mqtt::usageErrors_data()
 {
@@ -106,6 +134,9 @@ void tst_Mqtt::usageErrors_data()
     QTest::newRow("same topic twice")
             << QStringList{ "--port", "/tmp/x/ttyS77", "--port", "/tmp/y/ttyS77" } << "same topic";
     QTest::newRow("reserved topic") << QStringList{ "--port", "/tmp/x/all" } << "reserved";
+    QTest::newRow("pace out of range")
+            << QStringList{ "--port", port, "--save-interval-ms", "0" }
+            << "--save-interval-ms must be a number of milliseconds from 1 to 3600000";
 }
 
 // Each error is told on standard error, exits 2 and contacts nobody.
@@ -286,10 +317,11 @@ void tst_Mqtt::homeAssistantRestart()
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
     const QString light = m_discoveryPrefix + "/light/" + m_prefix + "_stage1/light/config";
     QVERIFY(!m_peer->waitFor(light).isEmpty());
-    const int mark = m_peer->size();
+    int mark = m_peer->size();
     m_peer->publish(m_discoveryPrefix + "/status", "offline");
-    QTest::qWait(300);
+    QVERIFY(waitForMarker(mark).seen);
     QVERIFY(m_peer->payloads(light, mark).isEmpty());
+    mark = m_peer->size();
     m_peer->publish(m_discoveryPrefix + "/status", "online");
     QVERIFY(!m_peer->waitFor(light, mark).isEmpty());
     QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
@@ -394,7 +426,8 @@ void tst_Mqtt::bridgeEntitiesFollowDiscovery()
 }
 
 // Each save this bridge makes to a controller's EEPROM counts once; a save
-// of what is stored already is no write and does not.
+// of what is stored already is no write and does not, neither at once nor
+// when the pace of saves would let it through.
 void tst_Mqtt::eepromWrites()
 {
     startDevices(1);
@@ -408,20 +441,26 @@ void tst_Mqtt::eepromWrites()
     };
     QVERIFY(!m_peer->waitFor(diagnostics, 0, writes(0)).isEmpty());
     const QString save = QStringLiteral("A5 5A FF C2");
+    QDeadlineTimer heldSaveDue;
     for (int count = 1; count <= 2; ++count) {
         const int mark = m_peer->size();
         m_peer->publish(
                 topic("stage1/set"),
                 QStringLiteral(R"({"brightness":%1,"command":"save"})").arg(count).toUtf8());
-        // Saves come at most once in 10 s.
+        // Saves come at most once a save interval.
         QVERIFY2(!m_peer->waitFor(diagnostics, mark, writes(count), 15000).isEmpty(),
                  qPrintable(bridgeErrors()));
         QCOMPARE(m_devices[0]->frames().count(save), count);
+        heldSaveDue.setRemainingTime(shortPaceMs("save-interval-ms") * 5 / 4);
     }
     const int mark = m_peer->size();
     m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
-    QTest::qWait(1000);
-    QCOMPARE(m_devices[0]->frames().count(save), 2);
+    // The moment the pace would let a held save through leaves no trace to
+    // wait for, so the marker goes after it.
+    QTest::qWait(int(heldSaveDue.remainingTime()));
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QCOMPARE(marked.frames.count(save), 2);
     QVERIFY(m_peer->payloads(diagnostics, mark).isEmpty());
 }
 
@@ -466,10 +505,12 @@ void tst_Mqtt::identify_data()
 {
     QTest::addColumn<QString>("set"); // the set topic's controller
     QTest::addColumn<bool>("thenSave");
+    QTest::addColumn<bool>("shipped"); // Identify lasts the 4 s that ship, else the short pace
 
-    QTest::newRow("alone") << "stage1" << false;
-    QTest::newRow("on the fleet topic") << "all" << false;
-    QTest::newRow("a save during it stores the record before") << "stage1" << true;
+    // The one row in the project that runs Identify for its real length.
+    QTest::newRow("alone, the 4 s that ship") << "stage1" << false << true;
+    QTest::newRow("on the fleet topic") << "all" << false << false;
+    QTest::newRow("a save during it stores the record before") << "stage1" << true << false;
 }
 
 // Identify flashes the whole strip in white for a few seconds, then puts
@@ -478,20 +519,22 @@ void tst_Mqtt::identify()
 {
     QFETCH(QString, set);
     QFETCH(bool, thenSave);
+    QFETCH(bool, shipped);
     const QString before = "A5 5A FF C0 05 10 20 30 80 0A 01 3C";
     const QString white = "A5 5A FF C0 01 FF FF FF FF 0A 01 3C";
     const QString dark = "A5 5A FF C0 01 FF FF FF 00 0A 01 3C";
     const QString save = "A5 5A FF C2";
     startDevices(1, QStringLiteral("05102030800A013C"));
-    startBridge();
+    startBridge({}, shipped ? QStringList{ "identify-ms" } : QStringList());
     const QByteArray start = waitForStart();
     QVERIFY2(!start.isEmpty(), qPrintable(bridgeErrors()));
-    QTest::qWait(200);
     const int mark = m_peer->size();
     m_peer->publish(topic(set + "/set"), R"({"command":"identify"})");
     if (thenSave)
         m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
-    const int count = 8 + 1 + (thenSave ? 1 : 0);
+    // White and dark for half a second each, then the record from before.
+    const int length = shipped ? 4000 : shortPaceMs("identify-ms");
+    const int count = length / 500 + 1 + (thenSave ? 1 : 0);
     QStringList frames = m_devices[0]->waitForFrames(count + 1, 15000).mid(1);
     QVERIFY2(frames.size() == count, qPrintable(frames.join('\n') + bridgeErrors()));
     if (thenSave)
@@ -499,12 +542,12 @@ void tst_Mqtt::identify()
     QCOMPARE(frames.takeLast(), before);
     for (int i = 0; i < frames.size(); ++i)
         QCOMPARE(frames.at(i), i % 2 == 0 ? white : dark);
-    QTest::qWait(1000);
-    QCOMPARE(m_devices[0]->frames().size(), count + 1);
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QCOMPARE(marked.frames.size(), count + 1);
     // The save tells the state it leaves, which is the one from before.
-    const QList<QByteArray> states = m_peer->payloads(topic("stage1/state"), mark);
-    QCOMPARE(states.size(), thenSave ? 1 : 0);
-    for (const QByteArray &state : states)
+    QCOMPARE(marked.states.size(), thenSave ? 1 : 0);
+    for (const QByteArray &state : marked.states)
         QCOMPARE(state, start);
     QVERIFY(!bridgeErrors().contains("identify"));
 }
@@ -576,7 +619,8 @@ void tst_Mqtt::discoveryRemoval()
         QVERIFY(!m_peer->waitFor(config, mark).isEmpty());
         QVERIFY2(!m_peer->payloads(config, mark).contains(QByteArray()), qPrintable(config));
     }
-    // The record no longer holds what was emptied.
+    // The record no longer holds what was emptied; it goes out at the end of
+    // the sweep, after everything the sweep empties.
     const QJsonObject now = jsonObject(m_peer->waitFor(records, mark));
     QVERIFY(!now.value("controllers").toObject().contains("stage2"));
     QCOMPARE(now.value("controllers")
@@ -587,7 +631,6 @@ void tst_Mqtt::discoveryRemoval()
                      .toArray()
                      .size(),
              9);
-    QTest::qWait(200);
     QVERIFY(m_peer->payloads(foreign, mark).isEmpty());
 }
 
@@ -640,8 +683,10 @@ void tst_Mqtt::strangeRecord()
                        return jsonObject(p).value("controllers").toObject().keys()
                                == QStringList{ "stage1" };
                    }).isEmpty());
-    // A reconnection would come after a second.
-    QTest::qWait(2500);
+    // Had the broker dropped the connection the sweep ended on, the bridge
+    // would have said so before a command came through on the next.
+    m_peer->publish(topic("stage1/set"), R"({"brightness":4})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 04 03 00 01" });
     const QString errors = bridgeErrors();
     QCOMPARE(errors.count("connected to the broker"), 1);
     QVERIFY2(!errors.contains("lost the broker"), qPrintable(errors));
@@ -649,8 +694,6 @@ void tst_Mqtt::strangeRecord()
     QVERIFY2(!errors.contains("removing the discovery configuration"), qPrintable(errors));
     if (foreign)
         QVERIFY(m_peer->payloads(config.toString(), mark).isEmpty());
-    m_peer->publish(topic("stage1/set"), R"({"brightness":4})");
-    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 04 03 00 01" });
 }
 
 void tst_Mqtt::commands_data()
@@ -707,15 +750,10 @@ void tst_Mqtt::commands()
         if (frame.startsWith(QLatin1String("A5 5A FF C0")))
             expected = recordOf(frame);
     }
-    const QString port = m_links.filePath(QStringLiteral("stage1"));
-    const QJsonObject config
-            = QJsonDocument::fromJson(Orva::configJson(expected, 0, port)).object();
-    const QByteArray state = m_peer->waitFor(topic("stage1/state"), mark, [&](const QByteArray &p) {
-        return jsonObject(p).value("config").toObject() == config;
-    });
-    QVERIFY2(!state.isEmpty(), qPrintable(bridgeErrors()));
-    QTest::qWait(200);
-    QCOMPARE(m_devices[0]->frames().size(), frames.size() + 1);
+    QVERIFY2(waitForRecord(mark, expected), qPrintable(bridgeErrors()));
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QCOMPARE(marked.frames.size(), frames.size() + 1);
 }
 
 // One message on the fleet topic reaches every controller.
@@ -818,15 +856,17 @@ void tst_Mqtt::transitions()
     const int mark = m_peer->size();
     m_peer->publish(topic("stage1/set"), payload);
     QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), last, 5000);
-    QTest::qWait(500);
-    const QStringList frames = m_devices[0]->frames().mid(1);
+    const Orva::Config to = recordOf(last);
+    QVERIFY(waitForRecord(mark, to));
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    const QStringList frames = marked.frames.mid(1);
     QVERIFY2(frames.size() >= minimumFrames && frames.size() <= maximumFrames,
              qPrintable(frames.join('\n')));
     QCOMPARE(frames.last(), last);
 
     Orva::Config from;
     Orva::decodeRecord(QByteArray::fromHex(record.toLatin1()), &from);
-    const Orva::Config to = recordOf(last);
     Orva::Config previous = from;
     for (const QString &frame : frames) {
         Orva::Config step = recordOf(frame);
@@ -840,11 +880,6 @@ void tst_Mqtt::transitions()
         }
         QCOMPARE(step, to);
     }
-    const QString port = m_links.filePath(QStringLiteral("stage1"));
-    const QJsonObject config = QJsonDocument::fromJson(Orva::configJson(to, 0, port)).object();
-    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [&](const QByteArray &p) {
-                       return jsonObject(p).value("config").toObject() == config;
-                   }).isEmpty());
 }
 
 // OFF with a transition fades to dark, ON with one brings back the
@@ -870,8 +905,9 @@ void tst_Mqtt::transitionsInTurn()
     QVERIFY2(stopped.brightness > 100 && stopped.brightness < 255,
              qPrintable(QString::number(stopped.brightness)));
     QCOMPARE(stopped.green, 2);
-    QTest::qWait(700);
-    QCOMPARE(m_devices[0]->frames().size(), frames);
+    const Marked marked = waitForMarker(m_peer->size());
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QCOMPARE(marked.frames.size(), frames);
 }
 
 void tst_Mqtt::flash_data()
@@ -908,10 +944,14 @@ void tst_Mqtt::flash()
     startDevices(1, record);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QDeadlineTimer end(2000); // of either row's flash
     m_peer->publish(topic("stage1/set"), payload);
     QCOMPARE(framesAfterStart(0, frames.size()), frames);
-    QTest::qWait(1000);
-    QCOMPARE(m_devices[0]->frames().mid(1), frames);
+    // A flash of a lit light ends on the record it shows and sends nothing.
+    QTest::qWait(int(end.remainingTime()));
+    const Marked marked = waitForMarker(m_peer->size());
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QCOMPARE(marked.frames.mid(1), frames);
 }
 
 // A newer command ends a flash, in whichever half it comes: what was there
@@ -929,8 +969,9 @@ void tst_Mqtt::flashEndedByNewerCommand()
     QCOMPARE(framesAfterStart(0, 1), QStringList(lit));
     m_peer->publish(topic("stage1/set"), R"({"config":{"speed":99}})");
     QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), after, 5000);
-    QTest::qWait(1000);
-    QStringList frames = m_devices[0]->frames().mid(1);
+    const Marked marked = waitForMarker(m_peer->size());
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QStringList frames = marked.frames.mid(1);
     QCOMPARE(frames.takeLast(), after);
     for (const QString &frame : std::as_const(frames))
         QVERIFY2(frame == lit || frame == dark, qPrintable(frame));
@@ -973,14 +1014,7 @@ void tst_Mqtt::floodIsMerged()
         }
         m_peer->publish(topic("stage1/set"), payload);
     }
-    const QString port = m_links.filePath(QStringLiteral("stage1"));
-    const QJsonObject config
-            = QJsonDocument::fromJson(Orva::configJson(expected, 0, port)).object();
-    const QByteArray state = m_peer->waitFor(
-            topic("stage1/state"), 0,
-            [&](const QByteArray &p) { return jsonObject(p).value("config").toObject() == config; },
-            20000);
-    QVERIFY2(!state.isEmpty(), qPrintable(bridgeErrors()));
+    QVERIFY2(waitForRecord(0, expected, 20000), qPrintable(bridgeErrors()));
     const QStringList frames = m_devices[0]->frames().mid(1);
     QVERIFY2(frames.size() < count / 10, qPrintable(QString::number(frames.size())));
     QCOMPARE(recordOf(frames.last()), expected);
@@ -1034,38 +1068,36 @@ void tst_Mqtt::badInput()
 }
 
 // Bad commands in a flood are told once a second with a count; on the fleet
-// topic they make no controller publish its state again.
+// topic they make no controller publish its state again. The one row in the
+// project on the complaint window that ships.
 void tst_Mqtt::badInputFlood()
 {
     startDevices(2);
-    startBridge();
+    startBridge({}, { "complaint-window-ms" });
     QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
     const int mark = m_peer->size();
     for (int i = 0; i < 100; ++i) {
         m_peer->publish(topic("stage1/set"), "{}");
         m_peer->publish(topic("all/set"), "[]");
     }
-    QTest::qWait(2500);
     // The first of each topic at once, the rest counted, at most one line a
-    // second; how the count falls into seconds depends on the machine.
-    const QStringList errors = bridgeErrors().split('\n');
+    // second; how the count falls into seconds depends on the machine. The
+    // count of the last second comes at its end.
     for (const QString &set : { topic("stage1/set"), topic("all/set") }) {
-        const QStringList lines = errors.filter(set + ": ");
-        QVERIFY2(lines.size() >= 2 && lines.size() <= 4, qPrintable(lines.join('\n')));
-        int counted = 0;
-        static const QRegularExpression more(QStringLiteral(": (\\d+) more invalid command"));
-        for (const QString &line : lines) {
-            const QRegularExpressionMatch match = more.match(line);
-            counted += match.hasMatch() ? match.captured(1).toInt() : 1;
-        }
-        QCOMPARE(counted, 100);
+        const auto lines = [&] { return bridgeErrors().split('\n').filter(set + ": "); };
+        QTRY_COMPARE_WITH_TIMEOUT(toldOf(lines()), 100, 10000);
+        QVERIFY2(lines().size() >= 2 && lines().size() <= 4, qPrintable(lines().join('\n')));
     }
+    const QStringList errors = bridgeErrors().split('\n');
     QCOMPARE(errors.filter(topic("stage1/set") + ": payload is an empty command").size(), 1);
     QCOMPARE(errors.filter(topic("all/set") + ": payload is not a JSON object").size(), 1);
-    QVERIFY(m_peer->payloads(topic("stage2/state"), mark).isEmpty());
-    QVERIFY(!m_peer->payloads(topic("stage1/state"), mark).isEmpty());
-    QCOMPARE(m_devices[0]->frames().size(), 1);
-    QCOMPARE(m_devices[1]->frames().size(), 1);
+    const Marked first = waitForMarker(mark, 0);
+    const Marked second = waitForMarker(mark, 1);
+    QVERIFY2(first.seen && second.seen, qPrintable(bridgeErrors()));
+    QVERIFY(!first.states.isEmpty());
+    QVERIFY(second.states.isEmpty());
+    QCOMPARE(first.frames.size(), 1);
+    QCOMPARE(second.frames.size(), 1);
 }
 
 // A command retained by mistake is carried out when it is published, but
@@ -1081,17 +1113,23 @@ void tst_Mqtt::retainedCommand()
     QVERIFY(peer.isReady());
     startDevices(1, QStringLiteral("01FFFFFF4D030001"));
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   { "--broker", broker.url(), "--client-id", m_clientId, "--topic-prefix",
-                     m_prefix, "--port", m_links.filePath("stage1") });
+                   QStringList{ "--broker", broker.url(), "--client-id", m_clientId,
+                                "--topic-prefix", m_prefix, "--port", m_links.filePath("stage1") }
+                           + shortPaces());
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY2(!peer.waitFor(topic("stage1/state")).isEmpty(), qPrintable(bridgeErrors()));
-    peer.publish(topic("stage1/set"), R"({"state":"OFF"})", true);
+    const QByteArray off = R"({"state":"OFF"})";
+    peer.publish(topic("stage1/set"), off, true);
     QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 01 FF FF FF 00 03 00 01" });
     m_peer->publish(topic("stage1/set"), "");
     peer.publish(topic("stage1/set"), R"({"state":"ON"})");
     QCOMPARE(framesAfterStart(0, 2).last(), QStringLiteral("A5 5A FF C0 01 FF FF FF 4D 03 00 01"));
 
-    QTest::qWait(1500); // the broker's autosave
+    const auto onDisk = [&broker, &off] {
+        QFile database(broker.dir() + "/mosquitto.db");
+        return database.open(QIODevice::ReadOnly) && database.readAll().contains(off);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onDisk(), 10000); // the broker's autosave
     broker.stop();
     QVERIFY(broker.start());
     QTRY_COMPARE_WITH_TIMEOUT(bridgeErrors().count("connected to the broker"), 2, 10000);
@@ -1100,17 +1138,19 @@ void tst_Mqtt::retainedCommand()
               " with mosquitto_pub -r -n -t "
             + m_prefix + "/stage1/set";
     QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().contains(line), qPrintable(bridgeErrors()), 5000);
-    QTest::qWait(500);
-    QCOMPARE(m_devices[0]->frames().size(), 3);
+    // A read sent now comes next: nothing was carried out before it.
+    peer.publish(topic("stage1/set"), R"({"command":"read"})");
+    QCOMPARE(framesAfterStart(0, 3).mid(2), QStringList{ "A5 5A FF C1" });
 }
 
 // Save writes the controller's EEPROM, which wears out: a flood of saves
 // stores at once and then once more at the end of the period with the
-// latest record; a save of what is stored already is skipped.
+// latest record; a save of what is stored already is skipped. The one row
+// in the project on the save interval that ships.
 void tst_Mqtt::saveFlood()
 {
     startDevices(2);
-    startBridge();
+    startBridge({}, { "save-interval-ms" });
     QVERIFY2(!waitForStart(0).isEmpty() && !waitForStart(1).isEmpty(), qPrintable(bridgeErrors()));
     for (int i = 0; i < 200; ++i) {
         m_peer->publish(topic("all/set"), R"({"command":"save"})");
@@ -1129,29 +1169,33 @@ void tst_Mqtt::saveFlood()
         QCOMPARE(device->frames().last(), save);
         QCOMPARE(device->frames().mid(0, device->frames().size() - 1).last(), latest);
     }
+    const int mark = m_peer->size();
     m_peer->publish(topic("all/set"), R"({"command":"save"})");
-    QTest::qWait(11000);
-    for (SimulatorProcess *device : std::as_const(m_devices))
-        QCOMPARE(device->frames().count(save), 2);
+    for (int device = 0; device < 2; ++device) {
+        const Marked marked = waitForMarker(mark, device);
+        QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+        QCOMPARE(marked.frames.count(save), 2);
+    }
 }
 
 void tst_Mqtt::statesDuringAnimations_data()
 {
     QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("lengthMs"); // of the fade or flash
     QTest::addColumn<QString>("last"); // the last frame
     QTest::addColumn<QList<int>>("states"); // the brightness of each state published
 
     QTest::newRow("a fade shows its target at once")
-            << QByteArray(R"({"brightness":40,"transition":4})")
+            << QByteArray(R"({"brightness":40,"transition":1})") << 1000
             << "A5 5A FF C0 01 FF FF FF 28 03 00 01" << QList<int>{ 40 };
     QTest::newRow("an OFF fade shows OFF at once")
-            << QByteArray(R"({"state":"OFF","transition":4})")
+            << QByteArray(R"({"state":"OFF","transition":1})") << 1000
             << "A5 5A FF C0 01 FF FF FF 00 03 00 01" << QList<int>{ 0 };
     QTest::newRow("a flash leaves the state alone")
-            << QByteArray(R"({"flash":2})") << "A5 5A FF C0 01 FF FF FF C8 03 00 01"
+            << QByteArray(R"({"flash":2})") << 2000 << "A5 5A FF C0 01 FF FF FF C8 03 00 01"
             << QList<int>{};
     QTest::newRow("a coloured flash leaves the state alone")
-            << QByteArray(R"({"flash":"short","color":{"r":255,"g":0,"b":0}})")
+            << QByteArray(R"({"flash":"short","color":{"r":255,"g":0,"b":0}})") << 2000
             << "A5 5A FF C0 01 FF FF FF C8 03 00 01" << QList<int>{};
 }
 
@@ -1161,12 +1205,14 @@ void tst_Mqtt::statesDuringAnimations_data()
 void tst_Mqtt::statesDuringAnimations()
 {
     QFETCH(QByteArray, payload);
+    QFETCH(int, lengthMs);
     QFETCH(QString, last);
     QFETCH(QList<int>, states);
     startDevices(1, QStringLiteral("01FFFFFFC8030001"));
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
     const int mark = m_peer->size();
+    const QDeadlineTimer end(lengthMs);
     m_peer->publish(topic("stage1/set"), payload);
     if (!states.isEmpty()) {
         QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
@@ -1175,16 +1221,19 @@ void tst_Mqtt::statesDuringAnimations()
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_devices[0]->frames().size() > 3, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), last, 8000);
-    QTest::qWait(700);
+    // A flash of the lit light ends on the record it shows and sends nothing.
+    QTest::qWait(int(end.remainingTime()));
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
     QList<int> published;
-    for (const QByteArray &state : m_peer->payloads(topic("stage1/state"), mark))
+    for (const QByteArray &state : marked.states)
         published.append(jsonObject(state).value("brightness").toInt());
     QCOMPARE(published, states);
 }
 
 void tst_Mqtt::saveStoresTheTarget_data()
 {
-    QTest::addColumn<QList<QByteArray>>("payloads"); // a second apart
+    QTest::addColumn<QList<QByteArray>>("payloads"); // each once the one before is done
     QTest::addColumn<int>("saves");
     QTest::addColumn<QString>("stored"); // the frame before the last save
 
@@ -1192,10 +1241,11 @@ void tst_Mqtt::saveStoresTheTarget_data()
             << QList<QByteArray>{ R"({"brightness":40,"transition":2,"command":"save"})" } << 1
             << "A5 5A FF C0 01 FF FF FF 28 03 00 01";
     // The second save is held back by the pace of saves until after the
-    // flash has begun; it stores the light the flash returns to.
+    // flash, which outlasts the pace, has begun; it stores the light the
+    // flash returns to.
     QTest::newRow("a save held back into a flash stores what the flash returns to")
             << QList<QByteArray>{ R"({"command":"save"})", R"({"brightness":100,"command":"save"})",
-                                  R"({"flash":12,"color":{"r":255,"g":0,"b":0}})" }
+                                  R"({"flash":3,"color":{"r":255,"g":0,"b":0}})" }
             << 2 << "A5 5A FF C0 01 FF FF FF 64 03 00 01";
 }
 
@@ -1209,14 +1259,16 @@ void tst_Mqtt::saveStoresTheTarget()
     startDevices(1, QStringLiteral("01FFFFFFC8030001"));
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
-    for (const QByteArray &payload : std::as_const(payloads)) {
-        m_peer->publish(topic("stage1/set"), payload);
-        QTest::qWait(1000);
+    for (int i = 0; i < payloads.size(); ++i) {
+        if (i > 0)
+            QVERIFY2(waitForMarker(m_peer->size()).seen, qPrintable(bridgeErrors()));
+        m_peer->publish(topic("stage1/set"), payloads.at(i));
     }
     const QString save = QStringLiteral("A5 5A FF C2");
     QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().count(save), saves, 20000);
-    QTest::qWait(1000);
-    const QStringList frames = m_devices[0]->frames();
+    const Marked marked = waitForMarker(m_peer->size());
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    const QStringList frames = marked.frames;
     QCOMPARE(frames.count(save), saves);
     QCOMPARE(frames.last(), save);
     QCOMPARE(frames.at(frames.size() - 2), stored);
@@ -1253,8 +1305,7 @@ void tst_Mqtt::heldSaveAcrossUnplug()
     int mark = m_peer->size();
     m_peer->publish(topic("stage1/set"), R"({"command":"save"})");
     QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C2" });
-    QElapsedTimer sinceSave;
-    sinceSave.start();
+    const QDeadlineTimer heldSaveDue(shortPaceMs("save-interval-ms") * 5 / 4);
     // Each job done publishes the state: the save, then the write and the
     // save held back by the pace of saves.
     QVERIFY(!m_peer->waitFor(state, mark).isEmpty());
@@ -1264,20 +1315,20 @@ void tst_Mqtt::heldSaveAcrossUnplug()
     QCOMPARE(framesAfterStart(0, 2).at(1), "A5 5A FF C0 00 00 00 00 64 03 00 01");
     if (!before.isEmpty()) {
         m_peer->publish(topic("stage1/set"), before);
-        QCOMPARE(framesAfterStart(0, 3).at(2), "A5 5A FF C0 00 00 00 00 00 03 00 01");
         // Between the frames, once the controller has taken the dark one.
-        QTest::qWait(250);
+        QCOMPARE(framesAfterStart(0, 3).at(2), "A5 5A FF C0 00 00 00 00 00 03 00 01");
     }
     mark = m_peer->size();
     delete m_devices.takeFirst();
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
-    // Away while the held save is due.
-    QTest::qWait(int(qMax<qint64>(11000 - sinceSave.elapsed(), 0)));
+    // Away while the held save is due, a moment that leaves no trace to wait
+    // for while the controller is away.
+    QTest::qWait(int(heldSaveDue.remainingTime()));
     startDevices(1, comesBackWith);
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
-    QTest::qWait(1500);
-    QVERIFY2(m_devices[0]->frames() == frames,
-             qPrintable(m_devices[0]->frames().join('\n') + '\n' + bridgeErrors()));
+    const Marked marked = waitForMarker(m_peer->size());
+    QVERIFY2(marked.seen && marked.frames == frames,
+             qPrintable(marked.frames.join('\n') + '\n' + bridgeErrors()));
     const QString errors = bridgeErrors();
     const bool skipped = errors.contains(
             "stage1: came back with another record; the save held back for it is not made");
@@ -1302,29 +1353,22 @@ void tst_Mqtt::offlineCommandsToldOnce()
     for (int i = 0; i < count; ++i)
         m_peer->publish(topic("stage1/set"),
                         QByteArray(R"({"brightness":)") + QByteArray::number(i % 256) + "}");
-    QTest::qWait(2500);
     static const QRegularExpression told(
-            QStringLiteral("stage1: offline; (command not sent|(\\d+) more command)"));
-    int lines = 0;
-    int commands = 0;
-    for (const QString &line : bridgeErrors().split('\n')) {
-        const QRegularExpressionMatch match = told.match(line);
-        if (!match.hasMatch())
-            continue;
-        ++lines;
-        commands += match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
-    }
-    QCOMPARE(commands, count);
-    QVERIFY2(lines <= 5, qPrintable(bridgeErrors()));
+            QStringLiteral("stage1: offline; (command not sent|\\d+ more command)"));
+    const auto lines = [this] { return bridgeErrors().split('\n').filter(told); };
+    // The count of the last window comes at its end.
+    QTRY_COMPARE_WITH_TIMEOUT(toldOf(lines()), count, 10000);
+    QVERIFY2(lines().size() <= 5, qPrintable(bridgeErrors()));
     const int states = int(m_peer->payloads(topic("stage1/state"), mark).size());
-    QVERIFY2(states >= 1 && states <= lines, qPrintable(QString::number(states)));
+    QVERIFY2(states >= 1 && states <= lines().size(), qPrintable(QString::number(states)));
 }
 
 // A failed exchange takes the controller offline; it comes back by itself.
+// The one row in the project on the reopen delay that ships.
 void tst_Mqtt::controllerStopsAnswering()
 {
     startDevices(1);
-    startBridge();
+    startBridge({}, { "reopen-delay-ms" });
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
     const QString availability = topic("stage1/availability");
     QVERIFY(!m_peer->waitFor(availability, 0, "online").isEmpty());
@@ -1334,19 +1378,21 @@ void tst_Mqtt::controllerStopsAnswering()
     QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
     QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark).isEmpty());
     // The retries that fail again leave the state as it was told: nothing
-    // more for Home Assistant's recorder every two seconds. A retry has
-    // failed once the next has reached the device (2 s apart, after a 1 s
-    // reply time-out).
+    // more for Home Assistant's recorder every two seconds. The first retry
+    // reaches the device while it is silent, which decides on each frame as
+    // it comes, and fails; the next finds it answering.
     const int told = m_peer->size();
     const int frames = int(m_devices[0]->frames().size());
-    QVERIFY(m_devices[0]->waitForFrames(frames + 2, 20000).size() >= frames + 2);
-    QCOMPARE(m_peer->payloads(topic("stage1/state"), told).size(), 0);
+    QVERIFY(m_devices[0]->waitForFrames(frames + 1, 20000).size() >= frames + 1);
     QVERIFY(m_devices[0]->command(QStringLiteral("silent off")));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
-    // The record the controller took silently is the one read back.
-    QVERIFY(!m_peer->waitFor(topic("stage1/state"), mark, [](const QByteArray &p) {
-                       return jsonObject(p).value("brightness") == 5;
-                   }).isEmpty());
+    // The record the controller took silently is the one read back, and the
+    // first state since the failure was told.
+    const QByteArray back = m_peer->waitFor(topic("stage1/state"), told, [](const QByteArray &p) {
+        return jsonObject(p).value("brightness") == 5;
+    });
+    QVERIFY(!back.isEmpty());
+    QCOMPARE(m_peer->payloads(topic("stage1/state"), told).first(), back);
     QVERIFY(bridgeErrors().contains(QLatin1String("offline")));
 }
 
@@ -1383,7 +1429,8 @@ void tst_Mqtt::brokerRestart()
     delete m_peer;
     m_peer = nullptr;
     m_broker->stop();
-    QTest::qWait(500);
+    QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().contains("lost the broker"),
+                              qPrintable(bridgeErrors()), 5000);
     QVERIFY(m_broker->start());
     m_peer = new Peer(m_broker->port());
     QVERIFY(m_peer->isReady());
@@ -1406,9 +1453,14 @@ void tst_Mqtt::brokerStartsLater()
     Broker broker;
     startDevices(1);
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   { "--broker", broker.url(), "--port", m_links.filePath("stage1") });
+                   QStringList{ "--broker", broker.url(), "--port", m_links.filePath("stage1") }
+                           + shortPaces());
     QVERIFY(m_bridge.waitForStarted(5000));
-    QTest::qWait(2500);
+    QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().contains("cannot reach the broker"),
+                              qPrintable(bridgeErrors()), 5000);
+    // The retries that fail again leave no trace: the broker starts once the
+    // first two (after the first wait and its double) are due.
+    QTest::qWait(shortPaceMs("first-retry-ms") * 4);
     QCOMPARE(bridgeErrors().count("cannot reach the broker"), 1);
     QVERIFY(broker.start());
     QElapsedTimer timer;
@@ -1433,8 +1485,10 @@ void tst_Mqtt::sigtermPublishesOffline()
     for (const QString &id : QStringList{ "stage1", "stage2", "bridge/" + m_clientId })
         QVERIFY2(!m_peer->waitFor(topic(id + "/availability"), mark, "offline").isEmpty(),
                  qPrintable(id));
-    // A clean exit leaves no will to publish: "offline" comes once.
-    QTest::qWait(300);
+    // A clean exit leaves no will to publish: "offline" comes once. The
+    // broker has read the bridge to its end before it passes on ours.
+    m_peer->publish(topic("marker"), "1");
+    QVERIFY(!m_peer->waitFor(topic("marker"), mark).isEmpty());
     QCOMPARE(m_peer->payloads(bridgeAvailability(), mark), QList<QByteArray>{ "offline" });
 }
 
@@ -1477,16 +1531,18 @@ void tst_Mqtt::credentials()
 
     startDevices(1);
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   { "--broker", broker.url(), "--port", m_links.filePath("stage1"), "--username",
-                     "orva", "--password-file", file.fileName(), "--verbose" });
+                   QStringList{ "--broker", broker.url(), "--port", m_links.filePath("stage1"),
+                                "--username", "orva", "--password-file", file.fileName(),
+                                "--verbose" }
+                           + shortPaces());
     QVERIFY(m_bridge.waitForStarted(5000));
     if (exitCode < 0) {
-        QTest::qWait(1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().contains("connected to the broker"),
+                                  qPrintable(bridgeErrors()), 5000);
         QCOMPARE(m_bridge.state(), QProcess::Running);
         sendSignal(SIGTERM);
         QVERIFY(m_bridge.waitForFinished(5000));
         QCOMPARE(m_bridge.exitCode(), 0);
-        QVERIFY2(bridgeErrors().contains("connected to the broker"), qPrintable(bridgeErrors()));
     } else {
         QVERIFY(m_bridge.waitForFinished(5000));
         QCOMPARE(m_bridge.exitCode(), exitCode);
@@ -1529,8 +1585,11 @@ void tst_Mqtt::tls()
 
     startDevices(1);
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
-                     "--ca-file", dir + '/' + ca + ".pem", "--port", m_links.filePath("stage1") });
+                   QStringList{ "--broker",
+                                QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                                "--ca-file", dir + '/' + ca + ".pem", "--port",
+                                m_links.filePath("stage1") }
+                           + shortPaces());
     QVERIFY(m_bridge.waitForStarted(5000));
     QElapsedTimer timer;
     timer.start();
