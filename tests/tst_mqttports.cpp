@@ -212,9 +212,10 @@ void tst_MqttPorts::patternTakesCharacterDevicesOnly()
         { "README", "README" },     { ".hidden", "_hidden" }, { "readme-link", "readme-link" },
         { "dangling", "dangling" }, { "sub", "sub" },         { "notes.txt", "notes_txt" }
     };
+    const QString errors = bridgeErrors();
     for (const auto &[name, id] : others) {
         QVERIFY2(m_peer->payloads(topic(id + "/availability")).isEmpty(), qPrintable(id));
-        QVERIFY2(!bridgeErrors().contains(directory + '/' + name), qPrintable(bridgeErrors()));
+        QVERIFY2(!errors.contains(directory + '/' + name), qPrintable(errors));
     }
 }
 
@@ -417,12 +418,14 @@ void tst_MqttPorts::twoBridgesLeaveEachOtherAlone()
         m_other.start(QStringLiteral(ORVA_MQTT_PATH),
                       common
                               + QStringList{ "--client-id", "other" + m_clientId, "--port",
-                                             m_links.filePath("stage2") });
+                                             m_links.filePath("stage2") }
+                              + shortPaces());
         return m_other.waitForStarted(5000);
     };
-    const QStringList mine = { "--port", m_links.filePath("stage1") };
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   common + QStringList{ "--client-id", m_clientId } + mine);
+    const QStringList mine
+            = QStringList{ "--client-id", m_clientId, "--port", m_links.filePath("stage1") }
+            + shortPaces();
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), common + mine);
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY(startOther());
     for (const QString &config : configs("stage1") + configs("stage2"))
@@ -432,18 +435,24 @@ void tst_MqttPorts::twoBridgesLeaveEachOtherAlone()
     const int mark = m_peer->size();
     sendSignal(SIGTERM);
     QVERIFY(m_bridge.waitForFinished(5000));
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   common + QStringList{ "--client-id", m_clientId } + mine);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), common + mine);
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY(recorded(mark).contains("stage1"));
     ::kill(pid_t(m_other.processId()), SIGTERM);
     QVERIFY(m_other.waitForFinished(5000));
+    const int restarted = m_peer->size();
     QVERIFY(startOther());
     const QString otherRecords = topic("bridge/other" + m_clientId + "/discovery");
     QVERIFY(!m_peer->waitFor(otherRecords, mark, [](const QByteArray &p) {
                        return jsonObject(p).value("controllers").toObject().contains("stage2");
                    }).isEmpty());
-    QTest::qWait(200);
+    // A read through each bridge, sent after all the other published, comes
+    // back after whatever either published about it; each controller takes
+    // it once it is online again.
+    QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
+    QVERIFY(!m_peer->waitFor(topic("stage2/availability"), restarted, "online").isEmpty());
+    for (int device : { 0, 1 })
+        QVERIFY2(waitForMarker(m_peer->size(), device).seen, qPrintable(bridgeErrors()));
     for (const QString &config : configs("stage1") + configs("stage2"))
         QVERIFY2(!m_peer->payloads(config, mark).contains(QByteArray()), qPrintable(config));
     QVERIFY(!recorded(mark).contains("stage2"));
@@ -470,9 +479,10 @@ void tst_MqttPorts::movedControllerStaysWithItsBridge()
     int mark = m_peer->size();
     device.reset(plug(there + '/' + id));
     m_other.start(QStringLiteral(ORVA_MQTT_PATH),
-                  { "--broker", m_broker->url(), "--topic-prefix", m_prefix, "--discovery-prefix",
-                    m_discoveryPrefix, "--client-id", "other" + m_clientId, "--port",
-                    there + "/*" });
+                  QStringList{ "--broker", m_broker->url(), "--topic-prefix", m_prefix,
+                               "--discovery-prefix", m_discoveryPrefix, "--client-id",
+                               "other" + m_clientId, "--port", there + "/*" }
+                          + shortPaces());
     QVERIFY(m_other.waitForStarted(5000));
     QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
     // The other bridge tells the state it read just after the availability.

@@ -6,7 +6,10 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <functional>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,14 +44,66 @@ bool makeCertificate(const QString &dir, const QString &name, const QString &ca,
                                .arg(name, ca));
 }
 
+// Keys and certificates made once for the whole run and copied where a row
+// needs them: an RSA key costs openssl a good part of a second, and no row
+// needs keys of its own. Every certificate is from the CA "ca".
+class TlsFiles
+{
+public:
+    // The CA `name` into `dir`, as name.pem and name.key.
+    bool copyCa(const QString &dir, const QString &name)
+    {
+        return made(name, [&] { return makeCa(m_dir.path(), name); }) && copy(name, dir, name);
+    }
+    // A certificate for `subjectAltName` into `dir`, as name.pem and name.key.
+    bool copyCertificate(const QString &dir, const QString &name, const QString &subjectAltName)
+    {
+        const QString ca = QStringLiteral("ca");
+        const QString stored = name + QLatin1Char('-') + QString(subjectAltName).replace(':', '_');
+        return made(ca, [&] { return makeCa(m_dir.path(), ca); })
+                && made(stored,
+                        [&] { return makeCertificate(m_dir.path(), stored, ca, subjectAltName); })
+                && copy(stored, dir, name);
+    }
+
+private:
+    bool made(const QString &stored, const std::function<bool()> &make)
+    {
+        if (!m_made.contains(stored)) {
+            if (!make())
+                return false;
+            m_made.insert(stored);
+        }
+        return true;
+    }
+    bool copy(const QString &stored, const QString &dir, const QString &name) const
+    {
+        for (const char *suffix : { ".pem", ".key" }) {
+            if (!QFile::copy(m_dir.filePath(stored + suffix), dir + '/' + name + suffix))
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    QSet<QString> m_made;
+};
+
+TlsFiles &tlsFiles()
+{
+    static TlsFiles files;
+    return files;
+}
+
 // The files of a broker with a TLS listener (tlsListener) in its directory:
 // the CAs "ca" and "other", and the server's certificate from "ca" for
 // `subjectAltName`.
 bool makeTlsFiles(const Broker &broker, const QString &subjectAltName)
 {
     const QString dir = broker.dir();
-    return makeCa(dir, QStringLiteral("ca")) && makeCa(dir, QStringLiteral("other"))
-            && makeCertificate(dir, QStringLiteral("server"), QStringLiteral("ca"), subjectAltName);
+    return tlsFiles().copyCa(dir, QStringLiteral("ca"))
+            && tlsFiles().copyCa(dir, QStringLiteral("other"))
+            && tlsFiles().copyCertificate(dir, QStringLiteral("server"), subjectAltName);
 }
 
 const QString tlsListener = QStringLiteral("allow_anonymous true\ncafile @DIR/ca.pem\n"
@@ -83,12 +138,8 @@ public:
         if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
             m_path = QFile::decodeName(path);
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
-        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] {
-            char buffer[4096];
-            ssize_t size;
-            while ((size = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
-                m_lines += QString::fromUtf8(buffer, int(size)).split(QLatin1Char('\n'));
-        });
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier,
+                         [this] { receive(); });
     }
     ~NotifySocket()
     {
@@ -97,15 +148,83 @@ public:
     }
 
     QString path() const { return m_path; }
-    const QStringList &lines() const { return m_lines; }
+    // Every datagram sent before the call is among them: the bridge sends
+    // each before it goes on, so what the test saw it do later comes after.
+    const QStringList &lines()
+    {
+        receive();
+        return m_lines;
+    }
 
 private:
+    void receive()
+    {
+        char buffer[4096];
+        ssize_t size;
+        while ((size = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+            m_lines += QString::fromUtf8(buffer, int(size)).split(QLatin1Char('\n'));
+    }
+
     QTemporaryDir m_dir;
     QString m_path;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QStringList m_lines;
 };
+
+// Something on a port that is no broker: it takes each connection and hangs
+// up at once, so that a bridge that tries again tells a failure of another
+// kind.
+class HangingUpPort
+{
+    Q_DISABLE_COPY(HangingUpPort)
+
+public:
+    explicit HangingUpPort(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(port));
+        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::listen(m_fd, 8) == 0;
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] {
+            int connection;
+            while ((connection = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0)
+                ::close(connection);
+        });
+    }
+    ~HangingUpPort()
+    {
+        delete m_notifier;
+        ::close(m_fd);
+    }
+
+    bool isListening() const { return m_listening; }
+
+private:
+    int m_fd = -1;
+    bool m_listening = false;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+// A broker of a test's own whose log also names each subscription, in the
+// order the broker took them.
+const QString subscriptionsLogged
+        = QStringLiteral("allow_anonymous true\nlog_type error\nlog_type warning\nlog_type notice\n"
+                         "log_type information\nlog_type subscribe");
+
+// The connections the broker's log shows, each try of a client; one whose
+// TLS handshake fails at once is told in other words.
+int connectionsIn(const QString &log)
+{
+    return log.count(QStringLiteral(": New connection from "))
+            + log.count(QStringLiteral(": Client connection from "));
+}
 
 } // namespace
 
@@ -140,9 +259,11 @@ private slots:
     void brokerAllowsQos0();
 
 private:
-    // The options of startBridge() with another broker and given ports.
+    // The options of startBridge() with another broker and given ports, the
+    // short paces among them.
     QStringList bridgeArguments(const QString &brokerUrl, const QStringList &ports) const;
-    bool waitForErrors(const QString &text, int timeoutMs);
+    // Waits until the bridge has told `text` `count` times on standard error.
+    bool waitForErrors(const QString &text, int timeoutMs, int count = 1);
 };
 
 QStringList tst_MqttService::bridgeArguments(const QString &brokerUrl,
@@ -153,16 +274,23 @@ QStringList tst_MqttService::bridgeArguments(const QString &brokerUrl,
                 "--topic-prefix", m_prefix,  "--discovery-prefix", m_discoveryPrefix };
     for (const QString &port : ports)
         arguments << "--port" << m_links.filePath(port);
-    return arguments;
+    return arguments + shortPaces();
 }
 
-bool tst_MqttService::waitForErrors(const QString &text, int timeoutMs)
+bool tst_MqttService::waitForErrors(const QString &text, int timeoutMs, int count)
 {
+    QSignalSpy output(&m_bridge, &QProcess::readyReadStandardError);
     QElapsedTimer timer;
     timer.start();
-    while (!bridgeErrors().contains(text) && !timer.hasExpired(timeoutMs))
-        QTest::qWait(50);
-    return bridgeErrors().contains(text);
+    for (;;) {
+        m_errors += m_bridge.readAllStandardError();
+        if (QString::fromUtf8(m_errors).count(text) >= count)
+            return true;
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0 || !output.wait(int(left)))
+            return QString::fromUtf8(m_errors += m_bridge.readAllStandardError()).count(text)
+                    >= count;
+    }
 }
 
 void tst_MqttService::oversizePublish_data()
@@ -303,12 +431,17 @@ void tst_MqttService::portHeldByTheBridge()
 // back; the other keeps the session and serves its controller.
 void tst_MqttService::sameClientId()
 {
+    Broker broker(subscriptionsLogged);
+    QVERIFY(broker.start());
+    Peer peer(broker.port());
+    QVERIFY(peer.isReady());
     startDevices(2);
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(m_broker->url(), { "stage1" }));
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(broker.url(), { "stage1" }));
     QVERIFY(m_bridge.waitForStarted(5000));
-    QVERIFY2(!waitForStart(0).isEmpty(), qPrintable(bridgeErrors()));
+    m_devices[0]->waitForFrames(1, 5000);
+    QVERIFY2(!peer.waitFor(topic("stage1/state")).isEmpty(), qPrintable(bridgeErrors()));
     QProcess second;
-    second.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(m_broker->url(), { "stage2" }));
+    second.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(broker.url(), { "stage2" }));
     QVERIFY(second.waitForStarted(5000));
 
     QVERIFY2(m_bridge.waitForFinished(10000), qPrintable(bridgeErrors()));
@@ -319,17 +452,42 @@ void tst_MqttService::sameClientId()
              qPrintable(errors));
     QCOMPARE(errors.count("connected to the broker"), 1);
 
-    // No fight: the second bridge comes back once at most, and stays.
-    const int mark = m_peer->size();
-    QTest::qWait(3000);
+    // No fight: the second bridge comes back once at most, and stays. With
+    // the first gone, the client id's latest connection is the second's,
+    // once it is back from the session the first took to see who had it;
+    // when that connection has subscribed to the commands, nothing else
+    // can take the session any more.
+    const int mark = peer.size();
+    const auto latestConnectionServes = [&] {
+        const QStringList lines = broker.log().split('\n');
+        int latest = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(" as " + m_clientId + " ("))
+                latest = i;
+        }
+        for (int i = latest + 1; latest >= 0 && i < lines.size(); ++i) {
+            if (lines[i].contains(": " + m_clientId + ' ') && lines[i].endsWith(topic("+/set")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(second.state() != QProcess::Running || latestConnectionServes(),
+                              qPrintable(broker.log()), 10000);
     QCOMPARE(second.state(), QProcess::Running);
+    QVERIFY(!peer.waitFor(topic("stage2/availability"), 0, "online").isEmpty());
+    peer.publish(topic("stage2/set"), R"({"brightness":9})");
+    QCOMPARE(framesAfterStart(1, 1), QStringList{ "A5 5A FF C0 00 00 00 00 09 03 00 01" });
+    // Its state follows whatever the bridge published on that connection.
+    QVERIFY(!peer.waitFor(topic("stage2/state"), mark, [](const QByteArray &p) {
+                     return jsonObject(p).value("brightness") == 9;
+                 }).isEmpty());
+    QCOMPARE(second.state(), QProcess::Running);
+    QCoreApplication::processEvents();
     const QString secondErrors = QString::fromUtf8(second.readAllStandardError());
     QVERIFY2(secondErrors.count("connected to the broker") <= 2, qPrintable(secondErrors));
-    const QList<QByteArray> availability = m_peer->payloads(bridgeAvailability(), mark);
+    const QList<QByteArray> availability = peer.payloads(bridgeAvailability(), mark);
     QVERIFY2(availability.size() <= 1 && !availability.contains("offline"),
              qPrintable(secondErrors));
-    m_peer->publish(topic("stage2/set"), R"({"brightness":9})");
-    QCOMPARE(framesAfterStart(1, 1), QStringList{ "A5 5A FF C0 00 00 00 00 09 03 00 01" });
     second.kill();
     second.waitForFinished(3000);
 }
@@ -380,7 +538,7 @@ void tst_MqttService::readiness_data()
 
 // Under systemd (NOTIFY_SOCKET): READY=1 once the broker is connected, the
 // status line on each change, STOPPING=1 at SIGTERM. Without a broker the
-// bridge is not ready, and says what it waits for.
+// bridge is not ready, however often it tries, and says what it waits for.
 void tst_MqttService::readiness()
 {
     QFETCH(bool, brokerUp);
@@ -411,7 +569,13 @@ void tst_MqttService::readiness()
         const int ready = notify.lines().indexOf("READY=1");
         QVERIFY(notify.lines().indexOf(QRegularExpression("STATUS=.*broker connected")) >= ready);
     } else {
-        QTest::qWait(1500);
+        // Refused at first, the bridge then finds the port taken by
+        // something that hangs up: it tells that failure of another kind
+        // once it has tried again and dealt with it.
+        QVERIFY2(waitForErrors("cannot reach the broker", 5000), qPrintable(bridgeErrors()));
+        HangingUpPort port(freePort);
+        QVERIFY(port.isListening());
+        QVERIFY2(waitForErrors("cannot reach the broker", 5000, 2), qPrintable(bridgeErrors()));
         QVERIFY2(!notify.lines().contains("READY=1"), qPrintable(notify.lines().join('\n')));
     }
     sendSignal(SIGTERM);
@@ -439,7 +603,10 @@ void tst_MqttService::watchdog()
     QVERIFY(!notify.path().isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("NOTIFY_SOCKET", notify.path());
-    env.insert("WATCHDOG_USEC", "400000");
+    // Pings well inside the complaint window that ends the row (the bridge
+    // pings at half the interval).
+    const int pingMs = shortPaceMs("complaint-window-ms") / 6;
+    env.insert("WATCHDOG_USEC", QString::number(pingMs * 2000));
     m_bridge.setProcessEnvironment(env);
     startDevices(1);
     // The shell's process id is the bridge's after the exec.
@@ -451,9 +618,23 @@ void tst_MqttService::watchdog()
     QVERIFY(m_bridge.waitForStarted(5000));
     QTRY_VERIFY2_WITH_TIMEOUT(notify.lines().contains("READY=1"),
                               qPrintable(notify.lines().join('\n') + bridgeErrors()), 5000);
-    QTest::qWait(1500);
-    const int count = notify.lines().count("WATCHDOG=1");
-    QVERIFY2(pings ? count >= 3 : count == 0, qPrintable(QString::number(count)));
+    // Of two bad commands, the second is told as a count when the complaint
+    // window ends. The bridge started that timer after its watchdog's and
+    // runs it for longer than a ping's period, and the toolkit runs the
+    // timers that are due in order: a watchdog that pings has pinged by
+    // then.
+    // Its "online" follows its subscriptions.
+    QVERIFY2(!m_peer->waitFor(bridgeAvailability(), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    m_peer->publish(topic("stage1/set"), "not a command");
+    m_peer->publish(topic("stage1/set"), "not a command");
+    QVERIFY2(waitForErrors("more invalid command", 5000), qPrintable(bridgeErrors()));
+    if (pings) {
+        QTRY_VERIFY2_WITH_TIMEOUT(notify.lines().count("WATCHDOG=1") >= 3,
+                                  qPrintable(notify.lines().join('\n')), 5000);
+    } else {
+        QCOMPARE(notify.lines().count("WATCHDOG=1"), 0);
+    }
 }
 
 void tst_MqttService::tlsNamesTheCause_data()
@@ -461,12 +642,16 @@ void tst_MqttService::tlsNamesTheCause_data()
     QTest::addColumn<QString>("subjectAltName"); // of the server's certificate
     QTest::addColumn<QString>("ca"); // the CA the bridge trusts
     QTest::addColumn<QString>("cause");
-    QTest::newRow("certificate for another host") << "DNS:broker.example.org"
-                                                  << "ca"
-                                                  << "host name verification failed";
+    QTest::addColumn<QStringList>("shipping"); // the paces that keep their real value
+    // The one row of the project on the broker's real back-off, the check of
+    // the value that ships: the bridge tries again after 1 s, then 2 s.
+    QTest::newRow("certificate for another host")
+            << "DNS:broker.example.org"
+            << "ca"
+            << "host name verification failed" << QStringList{ "first-retry-ms" };
     QTest::newRow("certificate from an unknown CA") << "IP:127.0.0.1"
                                                     << "other"
-                                                    << "certificate verify failed";
+                                                    << "certificate verify failed" << QStringList();
 }
 
 // A TLS handshake that fails says why, once, however often it is retried.
@@ -475,17 +660,31 @@ void tst_MqttService::tlsNamesTheCause()
     QFETCH(QString, subjectAltName);
     QFETCH(QString, ca);
     QFETCH(QString, cause);
+    QFETCH(QStringList, shipping);
     Broker broker(tlsListener);
     QVERIFY(makeTlsFiles(broker, subjectAltName));
     QVERIFY(broker.start());
+    // The first connection is the test's own, which saw the broker up.
+    QTRY_COMPARE(connectionsIn(broker.log()), 1);
     startDevices(1);
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
-                     "--ca-file", broker.dir() + '/' + ca + ".pem", "--port",
-                     m_links.filePath("stage1") });
+                   QStringList{ "--broker",
+                                QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
+                                "--ca-file", broker.dir() + '/' + ca + ".pem", "--port",
+                                m_links.filePath("stage1") }
+                           + shortPaces(shipping));
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY2(waitForErrors("cannot reach the broker", 5000), qPrintable(bridgeErrors()));
-    QTest::qWait(3500); // the retries after 1 s and 2 s
+    // Each try is a connection in the broker's log, and the bridge makes the
+    // next only once it has dealt with the failure of the one before: the
+    // third try shows the first retry's failure dealt with, the fourth the
+    // second's. On the real back-off the fourth would come after 7 s.
+    const int tries = shipping.isEmpty() ? 4 : 3;
+    QElapsedTimer retrying;
+    retrying.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(connectionsIn(broker.log()) >= 1 + tries, qPrintable(broker.log()),
+                              15000);
+    qInfo("%d tries of the bridge within %lld ms of its first failure", tries, retrying.elapsed());
     const QString errors = bridgeErrors();
     QCOMPARE(errors.count("cannot reach the broker"), 1);
     QVERIFY2(errors.contains(cause), qPrintable(errors));
@@ -540,7 +739,7 @@ void tst_MqttService::clientCertificate()
     QFETCH(bool, connects);
     Broker broker(tlsListener + QStringLiteral("\nrequire_certificate true"));
     QVERIFY(makeTlsFiles(broker, "IP:127.0.0.1"));
-    QVERIFY(makeCertificate(broker.dir(), "client", "ca", "DNS:orva-mqtt"));
+    QVERIFY(tlsFiles().copyCertificate(broker.dir(), "client", "DNS:orva-mqtt"));
     QVERIFY(broker.start());
     startDevices(1);
     QStringList arguments = { "--broker", QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port()),
@@ -550,7 +749,7 @@ void tst_MqttService::clientCertificate()
     if (withCertificate)
         arguments << "--cert-file" << broker.dir() + "/client.pem"
                   << "--key-file" << broker.dir() + "/client.key";
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + shortPaces());
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY2(waitForErrors("the broker", 5000), qPrintable(bridgeErrors()));
     const QString errors = bridgeErrors();
@@ -593,13 +792,19 @@ void tst_MqttService::reconnectsOverTls()
     }
     m_bridge.setProcessEnvironment(env);
     startDevices(1);
-    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments + shortPaces());
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY2(waitForErrors("connected to the broker", 5000), qPrintable(bridgeErrors()));
 
+    // The bridge is held while the broker restarts, so that its first try,
+    // a short back-off after it sees the loss, meets the broker up again:
+    // the check below is for a try whose handshake fails, and a try refused
+    // while the broker was still down would be told in the same words.
+    sendSignal(SIGSTOP);
     broker.stop();
-    QVERIFY2(waitForErrors("lost the broker", 5000), qPrintable(bridgeErrors()));
     QVERIFY(broker.start());
+    sendSignal(SIGCONT);
+    QVERIFY2(waitForErrors("lost the broker", 5000), qPrintable(bridgeErrors()));
     QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().count("connected to the broker") == 2,
                               qPrintable(bridgeErrors()), 15000);
     QVERIFY2(!bridgeErrors().contains("cannot reach the broker"), qPrintable(bridgeErrors()));
@@ -688,6 +893,11 @@ void tst_MqttService::brokerAllowsQos0()
                                       .contains(bridgeAvailability().toUtf8() + " online"),
                               seen.constData(), 5000);
     QCOMPARE(m_devices[0]->waitForFrames(1, 5000).size(), 1);
+    // The controller takes commands once its record is read: before, it is
+    // offline and the command is refused.
+    QTRY_VERIFY2_WITH_TIMEOUT((seen += subscriber.readAllStandardOutput())
+                                      .contains(topic("stage1/availability").toUtf8() + " online"),
+                              seen.constData(), 5000);
     QCOMPARE(publish(topic("stage1/set"), R"({"brightness":5})"), 0);
     QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 05 03 00 01" });
 
