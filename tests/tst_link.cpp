@@ -63,14 +63,28 @@ void tst_Link::idleStreamKeepsMemoryBounded()
     button("pushButton_run")->click(); // the stream starts after this reply
     QVERIFY(logEntries(m_window).last().startsWith("< 00 EE"));
 
-    // Connected and idle while the device keeps talking at full speed.
-    QTest::qWait(300);
+    // Connected and idle while the device keeps talking at full speed. The
+    // device sends as fast as the window takes: a port that stops reading
+    // once its bounded buffer is full, as it should, halts the stream; one
+    // that reads on grows, which shows well within the time given.
     const qint64 before = residentKiB();
     QVERIFY(before > 0);
-    QTest::qWait(3000);
+    const qint64 limitKiB = qint64(16) * 1024;
+    const auto *port = static_cast<const QObject *>(m_window)->findChild<QSerialPort *>();
+    QVERIFY(port);
+    // Full on two looks with an event pass between: it no longer reads.
+    int fullLooks = 0;
+    QElapsedTimer idle;
+    idle.start();
+    while (fullLooks < 2 && residentKiB() - before < limitKiB && !idle.hasExpired(3000)) {
+        QTest::qWait(10);
+        const bool full
+                = port->readBufferSize() > 0 && port->bytesAvailable() == port->readBufferSize();
+        fullLooks = full ? fullLooks + 1 : 0;
+    }
     const qint64 growth = residentKiB() - before;
     // Unbounded, it grows by tens to hundreds of megabytes here.
-    QVERIFY2(growth < qint64(16) * 1024, qPrintable(QString("grew by %1 KiB").arg(growth)));
+    QVERIFY2(growth < limitKiB, qPrintable(QString("grew by %1 KiB").arg(growth)));
 
     // Nothing that came while idle reaches the next exchange.
     setDevice("stream off");
@@ -268,7 +282,8 @@ void tst_Link::asyncAfterIdleStream()
 
     QVERIFY(device.command("stream on"));
     QCOMPARE(runner.run(Orva::buildFrame(Orva::SET_EPM)).result, ExchangeResult::Replied);
-    QTest::qWait(500); // the stream goes on while idle
+    // The stream goes on while idle, until the port's buffer is full.
+    QTRY_COMPARE_WITH_TIMEOUT(port.bytesAvailable(), port.readBufferSize(), 5000);
     QVERIFY(device.command("stream off"));
     const Outcome outcome = runner.run(Orva::buildFrame(Orva::SET_EPM));
     QCOMPARE(outcome.result, ExchangeResult::Replied);
