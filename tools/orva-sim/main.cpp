@@ -223,12 +223,13 @@ int main(int argc, char *argv[])
     QString error;
     if (!line.open(&error))
         fail(error, Orva::ExitStartFailed);
+    // The faults hold before the port is named anywhere: a client that opens
+    // it at once, as a test does, must never find a well-behaved line.
+    SimulatedDevice device(&line, initial, faults);
     if (parser.isSet(link) && !line.makeLink(parser.value(link), &error))
         fail(error, Orva::ExitStartFailed);
     printLine(line.path());
     stampLines = parser.isSet(timestamps);
-
-    SimulatedDevice device(&line, initial, faults);
     QObject::connect(&device, &SimulatedDevice::report, &printLine);
     watchStdin(&app, &device);
 
