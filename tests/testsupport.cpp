@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
@@ -22,11 +23,18 @@ SimulatorProcess::SimulatorProcess(const QStringList &arguments)
     // left behind by a test that crashed must not keep the test's output
     // open, or CTest would wait for it.
     m_process.start();
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(5000)) {
+        qWarning("orva-sim did not start: %s", qPrintable(m_process.errorString()));
         return;
-    readLines(5000);
+    }
+    // Its first line names the port; a busy machine may bring it in pieces.
+    QDeadlineTimer deadline(5000);
+    while (m_lines.isEmpty() && m_process.state() == QProcess::Running && !deadline.hasExpired())
+        readLines(int(deadline.remainingTime()));
     if (!m_lines.isEmpty() && m_lines.first().startsWith(QLatin1Char('/')))
         m_path = m_lines.takeFirst();
+    else
+        qWarning("orva-sim named no port: %s", m_process.readAllStandardError().constData());
 }
 
 SimulatorProcess::~SimulatorProcess()
