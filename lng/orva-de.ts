@@ -428,7 +428,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+69"/>
+        <location filename="../mqtt/options.cpp" line="+70"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -438,7 +438,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+48"/>
+        <source>%1: the ID before = is empty</source>
+        <translation>%1: die ID vor = ist leer</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>%1 and %2 give IDs that Home Assistant cannot tell apart (%3)</source>
+        <translation>%1 und %2 ergeben IDs, die Home Assistant nicht unterscheiden kann (%3)</translation>
+    </message>
+    <message>
+        <location line="+40"/>
         <source>--%1 must be a number of milliseconds from 1 to %2</source>
         <translation>--%1 muss eine Zahl von Millisekunden von 1 bis %2 sein</translation>
     </message>
@@ -603,7 +613,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="-189"/>
+        <location line="-195"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
@@ -629,7 +639,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: die ID muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+86"/>
         <source>Serial port of a controller, by name or path, or ID=PATH to name the controller; a quoted shell pattern takes every port that matches. Ports are followed as they come and go. Once per port.</source>
         <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad, oder ID=PFAD, um den Controller zu benennen; ein gequotetes Shell-Muster nimmt jede passende Schnittstelle. Schnittstellen werden verfolgt, wie sie kommen und gehen. Einmal je Schnittstelle.</translation>
     </message>
@@ -682,7 +692,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+193"/>
+        <location filename="../mqtt/bridge.cpp" line="+192"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>

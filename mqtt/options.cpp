@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include "controllerid.h"
+#include "discovery.h"
 #include "messages.h"
 #include "portwatcher.h"
 #include "serialports.h"
@@ -110,15 +111,18 @@ QString absolutePort(const QString &port, const SerialPortList &systemPorts)
 
 // A single path gets its topic level now, from the path alone, so that it
 // is the same whether the port is there at the start or comes later, and
-// two that give the same one are refused at once; a port named twice is
+// two that give the same one, or the same discovery node (Home Assistant
+// sees "a.b" and "a_b" alike), are refused at once; a port named twice is
 // used once, as orva-cli does. A pattern names what matches it when it
 // appears, from its device.
-int parsePorts(const QStringList &given, QList<PortOption> *ports)
+int parsePorts(const QStringList &given, const QString &topicPrefix, QList<PortOption> *ports)
 {
     const SerialPortList systemPorts = availableSerialPorts();
     for (const QString &text : given) {
         PortOption option{ text, text, QString() };
         const int equals = text.indexOf(QLatin1Char('='));
+        if (equals == 0)
+            return usageError(Texts::tr("%1: the ID before = is empty").arg(text));
         const bool named = equals > 0 && !text.left(equals).contains(QLatin1Char('/'));
         if (named) {
             option.id = text.left(equals);
@@ -154,6 +158,12 @@ int parsePorts(const QStringList &given, QList<PortOption> *ports)
             else if (earlier.id == option.id)
                 return usageError(Texts::tr("%1 and %2 give the same topic %3")
                                           .arg(earlier.pattern, text, option.id));
+            else if (discoveryNode(topicPrefix, earlier.id)
+                     == discoveryNode(topicPrefix, option.id))
+                return usageError(
+                        Texts::tr("%1 and %2 give IDs that Home Assistant cannot tell apart"
+                                  " (%3)")
+                                .arg(earlier.text, text, discoveryNode(topicPrefix, option.id)));
         }
         if (!twice)
             ports->append(option);
@@ -349,7 +359,7 @@ int parseOptions(const QStringList &arguments, Options *options)
     options->controller.verbose = parser.isSet(verbose);
     options->controller.named = true;
     const QStringList given = parser.values(port);
-    const int status = parsePorts(given, &options->ports);
+    const int status = parsePorts(given, options->topicPrefix, &options->ports);
     if (status >= 0)
         return status;
     if (parser.isSet(allPorts))

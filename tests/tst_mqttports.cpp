@@ -122,6 +122,16 @@ void tst_MqttPorts::usageErrors_data()
     QTest::newRow("ID for a pattern")
             << QStringList{ "--port", "kitchen=/dev/serial/by-id/*" } << "not the pattern";
     QTest::newRow("ID without a port") << QStringList{ "--port", "kitchen=" } << "not a port";
+    QTest::newRow("port without an ID") << QStringList{ "--port", "=/dev/ttyUSB0" }
+                                        << "=/dev/ttyUSB0: the ID before = is empty";
+    QTest::newRow("neither ID nor port")
+            << QStringList{ "--port", "=" } << "the ID before = is empty";
+    QTest::newRow("IDs alike to Home Assistant")
+            << QStringList{ "--port", "a.b=/tmp/x/p1", "--port", "a_b=/tmp/x/p2" }
+            << "a.b=/tmp/x/p1 and a_b=/tmp/x/p2 give IDs that Home Assistant cannot tell apart";
+    QTest::newRow("letters alike to Home Assistant")
+            << QStringList{ "--port", "Küche=/tmp/x/p1", "--port", "K_che=/tmp/x/p2" }
+            << "cannot tell apart";
     QTest::newRow("one ID for two ports")
             << QStringList{ "--port", "hall=/tmp/x/p1", "--port", "hall=/tmp/x/p2" }
             << "same topic hall";
