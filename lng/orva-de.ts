@@ -353,11 +353,11 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+14"/>
-        <source>&quot;command&quot; must be &quot;save&quot;, &quot;run&quot; or &quot;read&quot;</source>
-        <translation>&quot;command&quot; muss &quot;save&quot;, &quot;run&quot; oder &quot;read&quot; sein</translation>
+        <source>&quot;command&quot; must be &quot;save&quot;, &quot;run&quot; or &quot;read&quot;, or alone &quot;identify&quot; or &quot;forget&quot;</source>
+        <translation>&quot;command&quot; muss &quot;save&quot;, &quot;run&quot; oder &quot;read&quot; sein, oder allein &quot;identify&quot; oder &quot;forget&quot;</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>&quot;state&quot; must be &quot;ON&quot; or &quot;OFF&quot;</source>
         <translation>&quot;state&quot; muss &quot;ON&quot; oder &quot;OFF&quot; sein</translation>
     </message>

@@ -61,7 +61,8 @@ bool parseAction(const QJsonValue &value, Action *action, QString *error)
     else if (text == QLatin1String("read"))
         *action = Action::Read;
     else
-        *error = Texts::tr("\"command\" must be \"save\", \"run\" or \"read\"");
+        *error = Texts::tr("\"command\" must be \"save\", \"run\" or \"read\", or alone"
+                           " \"identify\" or \"forget\"");
     return *action != Action::None;
 }
 

@@ -138,7 +138,12 @@ void tst_MqttUnits::parseSetMessageErrors_data()
             << QByteArray(R"({"config":{"speed":256}})") << "speed must be";
     QTest::newRow("config unknown name")
             << QByteArray(R"({"config":{"colorOrderName":"XYZ"}})") << "colorOrderName";
-    QTest::newRow("unknown command") << QByteArray(R"({"command":"reboot"})") << "\"command\"";
+    // Every command the bridge takes is named, those it takes alone too.
+    QTest::newRow("unknown command")
+            << QByteArray(R"({"command":"reboot"})")
+            << R"("command" must be "save", "run" or "read", or alone "identify" or "forget")";
+    QTest::newRow("identify with a field")
+            << QByteArray(R"({"command":"identify","brightness":3})") << R"(alone "identify")";
     QTest::newRow("over 64 KiB") << QByteArray(R"({"effect":")") + QByteArray(70000, 'x') + "\"}"
                                  << "over the limit";
     QTest::newRow("invalid UTF-8") << QByteArray("{\"effect\":\"fire\xff\"}") << "UTF-8";
