@@ -106,6 +106,11 @@ void tst_Cli::startDevices(const QStringList &devices)
 
 QString tst_Cli::withPaths(QString text) const
 {
+    // The missing port is this process's own: the same row of another suite
+    // running beside this one takes the toolkit's lock on the name for its
+    // open, and the row would find the port held.
+    text.replace("/dev/orva-cli-missing",
+                 "/dev/orva-cli-missing-" + QString::number(QCoreApplication::applicationPid()));
     text.replace("@links", m_links.path());
     for (int i = m_devices.size(); i >= 1; --i) {
         text.replace("@L" + QString::number(i), m_links.filePath("by-id-" + QString::number(i)));
