@@ -15,9 +15,11 @@ namespace OrvaMqtt {
 // shell pattern such as /dev/serial/by-id/usb-FTDI_*, as they appear and
 // vanish. It watches the directories they would appear in (inotify), and the
 // nearest existing ancestor of one that does not exist yet, such as
-// /dev/serial/by-id while no USB serial port is plugged in. A match is a
-// path that resolves, through its links, to a character device: a README or
-// a directory beside the ports is no port.
+// /dev/serial/by-id while no USB serial port is plugged in. A match of a
+// pattern is a path that resolves, through its links, to a serial port or a
+// pseudo-terminal (Orva::isPatternPort): a README, a directory beside the
+// ports, /dev/null or a console is no port. A path without a wildcard is
+// taken when it resolves to any character device.
 class PortWatcher : public QObject
 {
     Q_OBJECT

@@ -191,8 +191,9 @@ void tst_MqttPorts::patternFollowsPlugAndUnplug()
     QVERIFY(m_peer->payloads(topic("usb-OTHER_1/availability")).isEmpty());
 }
 
-// Beside the ports, a pattern meets files, links to them, directories and
-// hidden files; none of them is a controller, before the start or after.
+// Beside the ports, a pattern meets files, links to them, directories,
+// hidden files and links to devices that are no serial port; none of them
+// is a controller, before the start or after.
 void tst_MqttPorts::patternTakesCharacterDevicesOnly()
 {
     const QString directory = m_links.filePath(QStringLiteral("mixed%1").arg(m_run));
@@ -204,6 +205,8 @@ void tst_MqttPorts::patternTakesCharacterDevicesOnly()
     QVERIFY(touch("README") && touch(".hidden"));
     QVERIFY(QFile::link(directory + "/README", directory + "/readme-link"));
     QVERIFY(QFile::link(directory + "/gone", directory + "/dangling"));
+    QVERIFY(QFile::link("/dev/null", directory + "/null-link"));
+    QVERIFY(QFile::link("/dev/tty", directory + "/tty-link"));
     std::unique_ptr<SimulatorProcess> first(plug(directory + "/stage1"));
     startBridge({ "--port", directory + "/*" });
     QVERIFY2(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty(),
@@ -219,8 +222,9 @@ void tst_MqttPorts::patternTakesCharacterDevicesOnly()
     const QJsonObject controllers = recorded(0);
     QCOMPARE(controllers.keys(), QStringList({ "stage1", "stage2" }));
     const QList<QPair<QString, QString>> others = {
-        { "README", "README" },     { ".hidden", "_hidden" }, { "readme-link", "readme-link" },
-        { "dangling", "dangling" }, { "sub", "sub" },         { "notes.txt", "notes_txt" }
+        { "README", "README" },       { ".hidden", "_hidden" },  { "readme-link", "readme-link" },
+        { "dangling", "dangling" },   { "sub", "sub" },          { "notes.txt", "notes_txt" },
+        { "null-link", "null-link" }, { "tty-link", "tty-link" }
     };
     const QString errors = bridgeErrors();
     for (const auto &[name, id] : others) {

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "portpattern.h"
 #include "serialports.h"
 
 using namespace Orva;
@@ -37,6 +39,10 @@ private slots:
     void holderIsNamed();
     void portHolder_data();
     void portHolder();
+    void patternTakes_data();
+    void patternTakes();
+    void listedSerialTerminal_data();
+    void listedSerialTerminal();
 };
 
 void tst_Ports::extraPorts_data()
@@ -320,6 +326,96 @@ int holdPort(const QString &path, const QString &mode)
 }
 
 } // namespace
+
+void tst_Ports::patternTakes_data()
+{
+    QTest::addColumn<QString>("kind"); // what the entry "port" in a directory is
+    QTest::addColumn<QString>("target"); // of a link
+    QTest::addColumn<bool>("byPattern"); // taken by "DIR/*"
+    QTest::addColumn<bool>("byPath"); // taken by "DIR/port"
+
+    QTest::newRow("a link to a pseudo-terminal, as orva-sim makes") << "pty" << "" << true << true;
+    QTest::newRow("a link to /dev/null") << "link" << "/dev/null" << false << true;
+    QTest::newRow("a link to /dev/tty, the user's terminal")
+            << "link" << "/dev/tty" << false << true;
+    QTest::newRow("a link to /dev/console") << "link" << "/dev/console" << false << true;
+    QTest::newRow("a link to a virtual console") << "link" << "/dev/tty1" << false << true;
+    QTest::newRow("a link to /dev/ptmx") << "link" << "/dev/ptmx" << false << true;
+    QTest::newRow("a FIFO") << "fifo" << "" << false << false;
+    QTest::newRow("a regular file") << "file" << "" << false << false;
+}
+
+// A wildcard over a directory of devices takes the ports in it and nothing a
+// frame must not be written to; a path given in full is taken as before.
+void tst_Ports::patternTakes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    QFETCH(bool, byPattern);
+    QFETCH(bool, byPath);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString port = directory.filePath("port");
+    int master = -1;
+    if (kind == "pty") {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        target = QString::fromLocal8Bit(::ptsname(master));
+    }
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(port).constData(), 0600), 0);
+    else if (kind == "file")
+        QVERIFY(QFile(port).open(QIODevice::WriteOnly));
+    else if (!QFileInfo::exists(target))
+        QSKIP(qPrintable(target + " is not on this system"));
+    else
+        QVERIFY(QFile::link(target, port));
+
+    const QStringList taken = byPattern ? QStringList{ port } : QStringList();
+    QCOMPARE(Orva::matchingPorts(directory.filePath("*")), taken);
+    QCOMPARE(Orva::matchingPorts(directory.filePath("p?rt")), taken);
+    QCOMPARE(Orva::matchingPorts(port), byPath ? QStringList{ port } : QStringList());
+    if (master >= 0)
+        ::close(master);
+}
+
+void tst_Ports::listedSerialTerminal_data()
+{
+    QTest::addColumn<QString>("subsystem"); // the class the device's sysfs entry links to
+    QTest::addColumn<bool>("hardware"); // whether it has a "device" link
+    QTest::addColumn<QString>("type"); // its serial core "type", "" for none
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("a USB serial adapter") << "tty" << true << "" << true;
+    QTest::newRow("a 16550 port with its UART") << "tty" << true << "4" << true;
+    QTest::newRow("a 16550 slot without a UART") << "tty" << true << "0" << false;
+    QTest::newRow("a virtual console, /dev/tty or /dev/console") << "tty" << false << "" << false;
+    QTest::newRow("a device of another class") << "mem" << true << "" << false;
+}
+
+// The sysfs entry of a device, as /sys/dev/char/M:N shows it, tells a
+// serial port from the other terminals without opening it.
+void tst_Ports::listedSerialTerminal()
+{
+    QFETCH(QString, subsystem);
+    QFETCH(bool, hardware);
+    QFETCH(QString, type);
+    QFETCH(bool, listed);
+    QTemporaryDir sysfs;
+    QVERIFY(sysfs.isValid());
+    const QString classDirectory = sysfs.filePath("class/" + subsystem);
+    const QString entry = sysfs.filePath("devices/port");
+    QVERIFY(QDir().mkpath(classDirectory) && QDir().mkpath(entry));
+    QVERIFY(QFile::link(classDirectory, entry + "/subsystem"));
+    if (hardware)
+        QVERIFY(QFile::link(sysfs.path(), entry + "/device"));
+    if (!type.isEmpty()) {
+        QFile file(entry + "/type");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(type.toLatin1() + '\n');
+    }
+    QCOMPARE(Orva::isListedSerialTerminal(entry), listed);
+}
 
 int main(int argc, char *argv[])
 {
