@@ -4,11 +4,11 @@
 #include "backup.h"
 
 #include "cli.h"
+#include "jsonkeys.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPair>
 
 #include <utility>
 
@@ -29,13 +29,38 @@ int startLine(const QByteArray &data)
 
 // A backup is the output of get --json: one object, or one object per line
 // (JSON Lines). A single object may also span several lines.
+// One object of a backup: the line it starts on, and its text, in which
+// QJsonDocument would not see a key given twice.
+struct BackupObject
+{
+    int line;
+    QJsonObject object;
+    QByteArray text;
+};
+
+// The fields of one object, checked; the message says what is wrong.
+QString readEntry(const BackupObject &object, BackupEntry *entry)
+{
+    entry->line = object.line;
+    const QJsonValue port = object.object.value(QLatin1String("port"));
+    entry->port = port.toString();
+    QString repeated;
+    if (findRepeatedKey(object.text, &repeated))
+        return Vocabulary::tr("%1 is given more than once").arg(repeated);
+    if (!port.isUndefined() && !port.isString())
+        return Cli::tr("port must be a string");
+    QString message;
+    parseAssignments(object.object, &entry->assignments, &message);
+    return message;
+}
+
 bool parseBackup(const QByteArray &data, const QString &source, QList<BackupEntry> *entries,
                  QString *error)
 {
-    QList<QPair<int, QJsonObject>> objects;
+    QList<BackupObject> objects;
     const QJsonDocument whole = QJsonDocument::fromJson(data);
     if (whole.isObject()) {
-        objects.append({ startLine(data), whole.object() });
+        objects.append({ startLine(data), whole.object(), data });
     } else {
         const QList<QByteArray> lines = data.split('\n');
         for (int i = 0; i < lines.size(); ++i) {
@@ -51,23 +76,16 @@ bool parseBackup(const QByteArray &data, const QString &source, QList<BackupEntr
                                                         : Cli::tr("not an object"));
                 return false;
             }
-            objects.append({ i + 1, document.object() });
+            objects.append({ i + 1, document.object(), lines[i] });
         }
     }
     if (objects.isEmpty()) {
         *error = Cli::tr("%1 holds no configuration").arg(source);
         return false;
     }
-    for (const auto &object : std::as_const(objects)) {
+    for (const BackupObject &object : std::as_const(objects)) {
         BackupEntry entry;
-        entry.line = object.first;
-        const QJsonValue port = object.second.value(QLatin1String("port"));
-        entry.port = port.toString();
-        QString message;
-        if (!port.isUndefined() && !port.isString())
-            message = Cli::tr("port must be a string");
-        else
-            parseAssignments(object.second, &entry.assignments, &message);
+        const QString message = readEntry(object, &entry);
         if (!message.isEmpty()) {
             *error = QStringLiteral("%1:%2: %3").arg(source).arg(entry.line).arg(message);
             return false;

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "jsonkeys.h"
 #include "messages.h"
 
 #include <QJsonArray>
@@ -174,6 +175,12 @@ bool parseSetMessage(const QByteArray &payload, SetMessage *command, QString *er
     }
     if (!document.isObject()) {
         *error = Texts::tr("payload is not a JSON object");
+        return false;
+    }
+    // The document holds the last of a repeated key only.
+    QString repeated;
+    if (findRepeatedKey(payload, &repeated)) {
+        *error = Vocabulary::tr("%1 is given more than once").arg(quoted(repeated));
         return false;
     }
     const QJsonObject object = document.object();

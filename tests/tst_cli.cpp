@@ -606,6 +606,13 @@ void tst_Cli::failures_data()
     badInput("JSON Lines with a broken line", "{\"leds\":3}\n{\"leds\" 4}\n",
              "standard input:2: missing name separator");
     badInput("JSON that is not an object", "[{\"leds\":3}]", "standard input:1: not an object");
+    badInput("JSON key given twice", R"({"brightness":11,"brightness":22})",
+             "standard input:1: brightness is given more than once");
+    badInput("JSON key given twice in another case", R"({"brightness":11,"Brightness":22})",
+             "standard input:1: brightness is given more than once");
+    badInput("JSON Lines with a key given twice, escaped",
+             "{\"leds\":3}\n{\"leds\":3,\"\\u006Ceds\":4}\n",
+             "standard input:2: leds is given more than once");
     badInput("JSON port that is not a string", R"({"port":3,"leds":3})",
              "standard input:1: port must be a string");
     badInput("nothing on standard input", "\n", "standard input holds no configuration");

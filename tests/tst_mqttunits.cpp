@@ -13,12 +13,15 @@
 #include "discovery.h"
 #include "holders.h"
 #include "jobqueue.h"
+#include "jsonkeys.h"
 #include "light.h"
 #include "messages.h"
 #include "mqttclient.h"
 #include "paces.h"
 
 #include <mqtt_protocol.h>
+
+#include <functional>
 
 using namespace OrvaMqtt;
 
@@ -59,6 +62,54 @@ struct Step
     QByteArray payload;
 };
 
+// A light on an idle line: each command's write goes out at once and each
+// frame the moment it is due. Time is this fixture's own.
+struct Player
+{
+    explicit Player(const QString &initial) { light.reconnected(record(initial.toLatin1()), {}); }
+
+    // Writes the frames due up to `until`, -1: to the end; `frame` is told
+    // of each.
+    void play(qint64 until, const std::function<void(const Orva::Config &)> &frame = {})
+    {
+        for (int count = 0; count < 10000; ++count) {
+            qint64 wake = -1;
+            if (const std::optional<Orva::Config> next = light.frameAt(now, &wake)) {
+                light.written(*next);
+                if (frame)
+                    frame(*next);
+                continue;
+            }
+            if (wake < 0 || (until >= 0 && wake > until))
+                break;
+            now = wake;
+        }
+        if (until >= 0)
+            now = until;
+    }
+
+    bool send(const QByteArray &payload)
+    {
+        SetMessage command;
+        QString error;
+        if (!OrvaMqtt::parseSetMessage(payload, &command, &error))
+            return false;
+        if (const std::optional<Orva::Assignments> changes = light.command(command, now))
+            write(*changes);
+        return true;
+    }
+
+    void write(const Orva::Assignments &changes)
+    {
+        Orva::Config written = light.live();
+        Orva::apply(changes, &written);
+        light.written(written);
+    }
+
+    Light light;
+    qint64 now = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
@@ -72,6 +123,8 @@ class tst_MqttUnits : public QObject
     Q_OBJECT
 
 private slots:
+    void repeatedKeys_data();
+    void repeatedKeys();
     void parseSetMessageErrors_data();
     void parseSetMessageErrors();
     void parseSetMessage_data();
@@ -89,6 +142,10 @@ private slots:
     void light();
     void identify_data();
     void identify();
+    void cutShort_data();
+    void cutShort();
+    void finish_data();
+    void finish();
     void discoveryConfigs();
     void diagnosticConfigs_data();
     void diagnosticConfigs();
@@ -109,6 +166,44 @@ private slots:
     void holders_data();
     void holders();
 };
+
+void tst_MqttUnits::repeatedKeys_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("repeated"); // "" for none
+
+    QTest::newRow("each key once") << QByteArray(R"({"a":1,"b":{"a":2},"c":[{"a":3}]})") << "";
+    QTest::newRow("a key twice") << QByteArray(R"({"brightness":11,"brightness":22})")
+                                 << "brightness";
+    QTest::newRow("the first key repeated, after others")
+            << QByteArray(R"({"a":1,"b":2,"c":3,"a":4})") << "a";
+    QTest::newRow("the same key escaped") << QByteArray(R"({"leds":1,"\u006Ceds":2})") << "leds";
+    QTest::newRow("in a nested object") << QByteArray(R"({"config":{"r":1,"r":2}})") << "r";
+    QTest::newRow("in an object in an array") << QByteArray(R"([1,{"x":[],"x":{}}])") << "x";
+    QTest::newRow("in sibling objects, once in each")
+            << QByteArray(R"({"a":{"k":1},"b":{"k":2}})") << "";
+    QTest::newRow("in another case") << QByteArray(R"({"leds":1,"LEDS":2})") << "";
+    QTest::newRow("values that look like keys")
+            << QByteArray(R"({"a":"a","b":["b","b"],"c":"\",\"c\":"})") << "";
+    QTest::newRow("quotes and brackets inside a key")
+            << QByteArray(R"({"}\"{":1, "}\"{" : 2})") << "}\"{";
+    QTest::newRow("pretty-printed")
+            << QByteArray("{\n  \"a\": 1,\n  \"b\": [\n    2\n  ],\n  \"a\": 3\n}\n") << "a";
+    QTest::newRow("no JSON: an unclosed string") << QByteArray(R"({"a":1,"a)") << "";
+    QTest::newRow("no JSON: closing brackets only") << QByteArray("]]}}\"a\",\"a\"") << "";
+}
+
+// QJsonDocument keeps the last of a repeated key; the scan finds it in the
+// text, unescaped as QJsonDocument reads it, in objects at any depth.
+void tst_MqttUnits::repeatedKeys()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, repeated);
+    QString key = "unset";
+    QCOMPARE(Orva::findRepeatedKey(json, &key), !repeated.isEmpty());
+    if (!repeated.isEmpty())
+        QCOMPARE(key, repeated);
+}
 
 void tst_MqttUnits::parseSetMessageErrors_data()
 {
@@ -132,6 +227,12 @@ void tst_MqttUnits::parseSetMessageErrors_data()
     QTest::newRow("colour over") << QByteArray(R"({"color":{"r":1,"g":2,"b":300}})") << "\"color\"";
     QTest::newRow("unknown effect") << QByteArray(R"({"effect":"strobe"})") << "\"effect\"";
     QTest::newRow("config not object") << QByteArray(R"({"config":3})") << "\"config\"";
+    QTest::newRow("a key twice") << QByteArray(R"({"brightness":11,"brightness":22})")
+                                 << R"("brightness" is given more than once)";
+    QTest::newRow("a colour channel twice") << QByteArray(R"({"color":{"r":1,"r":2,"g":3,"b":4}})")
+                                            << R"("r" is given more than once)";
+    QTest::newRow("a config field twice") << QByteArray(R"({"config":{"leds":1,"leds":2}})")
+                                          << R"("leds" is given more than once)";
     QTest::newRow("config unknown field")
             << QByteArray(R"({"config":{"volume":3}})") << "unknown field";
     QTest::newRow("config out of range")
@@ -436,45 +537,22 @@ void tst_MqttUnits::light()
     QFETCH(QStringList, targets);
     QFETCH(QString, live);
     QFETCH(int, remembered);
-    Light light;
-    light.reconnected(record(initial.toLatin1()), JobQueue());
+    Player player(initial);
+    const Light &light = player.light;
     QStringList seen{ hex(light.target()) };
     const auto note = [&] {
         if (hex(light.target()) != seen.last())
             seen.append(hex(light.target()));
     };
-    // Plays the frames due up to `until`; -1: to the end.
-    qint64 now = 0;
-    const auto play = [&](qint64 until) {
-        for (int frames = 0; frames < 10000; ++frames) {
-            qint64 wake = -1;
-            if (const std::optional<Orva::Config> frame = light.frameAt(now, &wake)) {
-                QVERIFY(light.isAnimating());
-                light.written(*frame);
-                note();
-                continue;
-            }
-            if (wake < 0 || (until >= 0 && wake > until))
-                break;
-            QVERIFY(wake > now);
-            now = wake;
-        }
-        if (until >= 0)
-            now = until;
-    };
     for (const Step &step : std::as_const(steps)) {
-        play(step.at);
-        SetMessage command;
-        QString error;
-        QVERIFY2(OrvaMqtt::parseSetMessage(step.payload, &command, &error), qPrintable(error));
-        if (const std::optional<Orva::Assignments> changes = light.command(command, now)) {
-            Orva::Config written = light.live();
-            Orva::apply(*changes, &written);
-            light.written(written);
-        }
+        player.play(step.at, [&](const Orva::Config &) {
+            QVERIFY(light.isAnimating());
+            note();
+        });
+        QVERIFY(player.send(step.payload));
         note();
     }
-    play(-1);
+    player.play(-1, [&](const Orva::Config &) { note(); });
     QVERIFY(!light.isAnimating());
     QCOMPARE(seen, targets);
     QCOMPARE(hex(light.live()), live);
@@ -501,10 +579,10 @@ void tst_MqttUnits::identify_data()
             << "01FFFFFFC8030001"
             << QList<Step>{ { 0, R"({"flash":10,"color":{"r":255,"g":0,"b":0}})" } } << qint64(700)
             << white << "01FFFFFFC8030001";
-    QTest::newRow("a fade it ends stays where it has come")
+    QTest::newRow("a fade it interrupts ends at its target")
             << "01000000C8030001" << QList<Step>{ { 0, R"({"brightness":0,"transition":2})" } }
             << qint64(1000) << "01FFFFFFFF030001"
-            << "0100000064030001";
+            << "0100000000030001";
 }
 
 // Identify is seen on any light: at least four changes between two records,
@@ -516,44 +594,21 @@ void tst_MqttUnits::identify()
     QFETCH(qint64, at);
     QFETCH(QString, first);
     QFETCH(QString, end);
-    Light light;
-    light.reconnected(record(initial.toLatin1()), JobQueue());
-    qint64 now = 0;
+    Player player(initial);
+    const Light &light = player.light;
     QStringList frames;
-    // Writes the frames due up to `until`, -1: to the end.
-    const auto play = [&](qint64 until) {
-        for (int count = 0; count < 10000; ++count) {
-            qint64 wake = -1;
-            if (const std::optional<Orva::Config> frame = light.frameAt(now, &wake)) {
-                light.written(*frame);
-                frames.append(hex(*frame));
-                continue;
-            }
-            if (wake < 0 || (until >= 0 && wake > until))
-                break;
-            now = wake;
-        }
-        if (until >= 0)
-            now = until;
-    };
+    const auto keep = [&frames](const Orva::Config &frame) { frames.append(hex(frame)); };
     for (const Step &step : std::as_const(before)) {
-        play(step.at);
-        SetMessage command;
-        QString error;
-        QVERIFY2(OrvaMqtt::parseSetMessage(step.payload, &command, &error), qPrintable(error));
-        if (const std::optional<Orva::Assignments> changes = light.command(command, now)) {
-            Orva::Config written = light.live();
-            Orva::apply(*changes, &written);
-            light.written(written);
-        }
+        player.play(step.at, keep);
+        QVERIFY(player.send(step.payload));
     }
-    play(at);
+    player.play(at, keep);
     frames.clear();
     const qint64 length = OrvaMqtt::Paces().identifyMs;
-    light.identify(now, length);
+    player.light.identify(player.now, length);
     QVERIFY(light.isAnimating());
     QCOMPARE(hex(light.target()), end);
-    play(-1);
+    player.play(-1, keep);
     QVERIFY(!light.isAnimating());
     QVERIFY2(frames.size() >= 5, qPrintable(frames.join(' ')));
     QCOMPARE(frames.first(), first);
@@ -563,7 +618,129 @@ void tst_MqttUnits::identify()
     QVERIFY(frames.at(0) != frames.at(1));
     QCOMPARE(hex(light.target()), end);
     QCOMPARE(hex(light.live()), end);
-    QVERIFY(now >= length);
+    QVERIFY(player.now >= length);
+}
+
+void tst_MqttUnits::cutShort_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QByteArray>("payload"); // at 0; empty: Identify
+    QTest::addColumn<qint64>("failsAt");
+    QTest::addColumn<int>("failedRetries");
+    QTest::addColumn<QString>("backWith"); // the record read back; empty: what was left
+    QTest::addColumn<QString>("away"); // the target while the controller is away
+    QTest::addColumn<QString>("written"); // on its return; empty: nothing
+    QTest::addColumn<QString>("after"); // the target once back
+
+    const QString program = "0B102030400A0001", red = "01FFFFFFC8030001";
+    const QByteArray redFlash = R"({"flash":10,"color":{"r":255,"g":0,"b":0}})";
+    QTest::newRow("Identify, back showing its frame: put back")
+            << program << QByteArray() << qint64(700) << 0 << QString() << program << program
+            << program;
+    QTest::newRow("Identify, back showing the frame whose write failed")
+            << program << QByteArray() << qint64(700) << 0 << "01FFFFFFFF0A0001" << program
+            << program << program;
+    QTest::newRow("a flash, after retries that failed again: put back")
+            << red << redFlash << qint64(1200) << 2 << QString() << red << red << red;
+    QTest::newRow("switched off and on meanwhile: what it holds is the light")
+            << program << QByteArray() << qint64(700) << 0 << "0500000080030001" << program
+            << QString() << "0500000080030001";
+    QTest::newRow("a fade stays where it has come")
+            << "01000000C8030001" << QByteArray(R"({"brightness":0,"transition":2})")
+            << qint64(1000) << 0 << QString() << "0100000064030001" << QString()
+            << "0100000064030001";
+}
+
+// A frame of a flash is never the light, not even when the line fails in
+// the middle of it: the state keeps what the flash returns to, and the
+// controller gets it back when it returns showing the frame.
+void tst_MqttUnits::cutShort()
+{
+    QFETCH(QString, initial);
+    QFETCH(QByteArray, payload);
+    QFETCH(qint64, failsAt);
+    QFETCH(int, failedRetries);
+    QFETCH(QString, backWith);
+    QFETCH(QString, away);
+    QFETCH(QString, written);
+    QFETCH(QString, after);
+    Player player(initial);
+    Light &light = player.light;
+    if (payload.isEmpty())
+        light.identify(0, OrvaMqtt::Paces().identifyMs);
+    else
+        QVERIFY(player.send(payload));
+    player.play(failsAt);
+    QVERIFY(light.isAnimating());
+    for (int i = 0; i <= failedRetries; ++i) {
+        light.failed();
+        QCOMPARE(hex(light.target()), away);
+    }
+    const Orva::Config back = backWith.isEmpty() ? light.live() : record(backWith.toLatin1());
+    const std::optional<Orva::Assignments> restore = light.reconnected(back, JobQueue());
+    QCOMPARE(restore.has_value(), !written.isEmpty());
+    if (restore) {
+        player.write(*restore);
+        QCOMPARE(hex(light.live()), written);
+    }
+    QCOMPARE(hex(light.target()), after);
+    // Once back, nothing more is owed.
+    light.failed();
+    QVERIFY(!light.reconnected(back, JobQueue()));
+}
+
+void tst_MqttUnits::finish_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QList<Step>>("steps"); // an empty payload: Identify
+    QTest::addColumn<qint64>("at"); // when the bridge stops
+    QTest::addColumn<QString>("written"); // on the way out; empty: nothing
+    QTest::addColumn<QString>("target"); // at the end
+
+    const QString red = "01FFFFFFC8030001";
+    QTest::newRow("a flash is put back")
+            << red << QList<Step>{ { 0, R"({"flash":10,"color":{"r":0,"g":0,"b":255}})" } }
+            << qint64(700) << red << red;
+    QTest::newRow("Identify during a fade ends at the fade's target")
+            << "01000000C8030001"
+            << QList<Step>{ { 0, R"({"brightness":0,"transition":2})" }, { 1000, "" } }
+            << qint64(1700) << "0100000000030001"
+            << "0100000000030001";
+    QTest::newRow("a fade stays where it has come")
+            << "01000000C8030001" << QList<Step>{ { 0, R"({"brightness":0,"transition":2})" } }
+            << qint64(1000) << QString() << "0100000064030001";
+    QTest::newRow("nothing running: nothing written")
+            << red << QList<Step>{ { 0, R"({"brightness":9})" } } << qint64(5000) << QString()
+            << "01FFFFFF09030001";
+}
+
+// A restart during Identify or a flash would leave the strip white or dark,
+// and Home Assistant would show it so after the restart.
+void tst_MqttUnits::finish()
+{
+    QFETCH(QString, initial);
+    QFETCH(QList<Step>, steps);
+    QFETCH(qint64, at);
+    QFETCH(QString, written);
+    QFETCH(QString, target);
+    Player player(initial);
+    Light &light = player.light;
+    for (const Step &step : std::as_const(steps)) {
+        player.play(step.at);
+        if (step.payload.isEmpty())
+            light.identify(player.now, OrvaMqtt::Paces().identifyMs);
+        else
+            QVERIFY(player.send(step.payload));
+    }
+    player.play(at);
+    const std::optional<Orva::Assignments> restore = light.finish(player.now);
+    QVERIFY(!light.isAnimating());
+    QCOMPARE(restore.has_value(), !written.isEmpty());
+    if (restore) {
+        player.write(*restore);
+        QCOMPARE(hex(light.live()), written);
+    }
+    QCOMPARE(hex(light.target()), target);
 }
 
 // One configuration per entity, under the node of the prefix and the ID,
