@@ -38,7 +38,8 @@ struct BackupObject
     QByteArray text;
 };
 
-// The fields of one object, checked; the message says what is wrong.
+// The fields of one object, checked; the message says what is wrong. An
+// object without a field would restore nothing while looking like it did.
 QString readEntry(const BackupObject &object, BackupEntry *entry)
 {
     entry->line = object.line;
@@ -50,7 +51,9 @@ QString readEntry(const BackupObject &object, BackupEntry *entry)
     if (!port.isUndefined() && !port.isString())
         return Cli::tr("port must be a string");
     QString message;
-    parseAssignments(object.object, &entry->assignments, &message);
+    if (parseAssignments(object.object, &entry->assignments, &message)
+        && entry->assignments.isEmpty())
+        message = Cli::tr("no field to set");
     return message;
 }
 

@@ -65,7 +65,7 @@
         <translation>%1 nimmt keine Argumente</translation>
     </message>
     <message>
-        <location filename="../cli/backup.cpp" line="+51"/>
+        <location filename="../cli/backup.cpp" line="+79"/>
         <source>not an object</source>
         <translation>kein Objekt</translation>
     </message>
@@ -75,12 +75,17 @@
         <translation>%1 enthält keine Konfiguration</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-34"/>
         <source>port must be a string</source>
         <translation>port muss eine Zeichenkette sein</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+4"/>
+        <source>no field to set</source>
+        <translation>kein Feld zum Setzen</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>cannot read %1: %2</source>
         <translation>%1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -268,7 +273,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>Controller</name>
     <message>
-        <location filename="../controller/controller.cpp" line="+43"/>
+        <location filename="../controller/controller.cpp" line="+44"/>
         <source>Could not connect to ORVA @ %1: %2!</source>
         <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
@@ -342,7 +347,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt</name>
     <message>
-        <location filename="../mqtt/commands.cpp" line="+42"/>
+        <location filename="../mqtt/commands.cpp" line="+43"/>
         <source>&quot;color&quot; must be an object {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} of 0 to 255</source>
         <translation>&quot;color&quot; muss ein Objekt {&quot;r&quot;,&quot;g&quot;,&quot;b&quot;} mit Werten von 0 bis 255 sein</translation>
     </message>
@@ -408,7 +413,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Nutzdaten sind kein JSON-Objekt</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+16"/>
         <source>payload is an empty command</source>
         <translation>die Nutzdaten sind ein leerer Befehl</translation>
     </message>
@@ -692,7 +697,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+192"/>
+        <location filename="../mqtt/bridge.cpp" line="+215"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
@@ -727,7 +732,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         </translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+61"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
@@ -771,7 +776,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
     <message>
-        <location line="+207"/>
+        <location line="+239"/>
         <source>%1: came back with another record; the save held back for it is not made</source>
         <translation>%1: mit einem anderen Datensatz zurück; die dafür zurückgehaltene Speicherung unterbleibt</translation>
     </message>
@@ -784,7 +789,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         </translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+53"/>
         <source>%1 (%2): online</source>
         <translation>%1 (%2): online</translation>
     </message>
@@ -905,6 +910,8 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+23"/>
+        <location filename="../cli/backup.cpp" line="-69"/>
+        <location filename="../mqtt/commands.cpp" line="-10"/>
         <source>%1 is given more than once</source>
         <translation>%1 ist mehrfach angegeben</translation>
     </message>
@@ -1139,7 +1146,7 @@ Disconnected from ORVA.</source>
 Von ORVA getrennt.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>
 Could not connect to ORVA @ %1: %2!</source>
         <translation>
@@ -1182,7 +1189,7 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+81"/>
+        <location filename="../host/serialports.cpp" line="+96"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>
@@ -1207,7 +1214,7 @@ Kontakt	: %3</translation>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-227"/>
+        <location filename="../app/orva.cpp" line="-228"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>

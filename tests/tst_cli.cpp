@@ -616,6 +616,10 @@ void tst_Cli::failures_data()
     badInput("JSON port that is not a string", R"({"port":3,"leds":3})",
              "standard input:1: port must be a string");
     badInput("nothing on standard input", "\n", "standard input holds no configuration");
+    badInput("JSON object without a field", "{}", "standard input:1: no field to set");
+    badInput("JSON Lines with an object of read-only keys only",
+             "{\"leds\":3}\n{\"port\":\"x\",\"status\":0,\"programName\":null}\n",
+             "standard input:2: no field to set");
 
     const QString timeout = "Timeout reading data!";
     QTest::newRow("silent device, get")
