@@ -238,6 +238,12 @@ bool parseAssignments(const QJsonObject &object, Assignments *assignments, QStri
         const Key *key = findKey(name);
         if (key && key->byName && it.value().isNull())
             continue;
+        // Read as text, 102030 would pass as #102030: a guess at what a
+        // number meant, so it is refused rather than written to a device.
+        if (key && key->field == Field::Color && it.value().isDouble()) {
+            *error = Vocabulary::tr("color must be a string \"#RRGGBB\", not a number");
+            return false;
+        }
         if (!collector.add(name, valueText(it.value()), error))
             return false;
     }

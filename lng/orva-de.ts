@@ -925,6 +925,11 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <source>&quot;%1&quot; is not of the form field=value</source>
         <translation>&quot;%1&quot; hat nicht die Form Feld=Wert</translation>
     </message>
+    <message>
+        <location line="+24"/>
+        <source>color must be a string &quot;#RRGGBB&quot;, not a number</source>
+        <translation>color muss eine Zeichenkette &quot;#RRGGBB&quot; sein, keine Zahl</translation>
+    </message>
 </context>
 <context>
     <name>orva</name>

@@ -600,6 +600,8 @@ void tst_Cli::failures_data()
              "standard input:1: leds must be 0 to 255");
     badInput("JSON true for a number", R"({"speed":true})",
              "standard input:1: speed must be 0 to 255");
+    badInput("JSON number for a colour", R"({"color":102030})",
+             "standard input:1: color must be a string \"#RRGGBB\", not a number");
     badInput("JSON unknown key", "\n\n{\"colour\":\"#123456\"}\n",
              "standard input:3: unknown field \"colour\"; the fields are: program, color, "
              "colorOrder, brightness, speed, leds");

@@ -237,6 +237,8 @@ void tst_MqttUnits::parseSetMessageErrors_data()
             << QByteArray(R"({"config":{"volume":3}})") << "unknown field";
     QTest::newRow("config out of range")
             << QByteArray(R"({"config":{"speed":256}})") << "speed must be";
+    QTest::newRow("config colour as a number")
+            << QByteArray(R"({"config":{"color":102030}})") << "not a number";
     QTest::newRow("config unknown name")
             << QByteArray(R"({"config":{"colorOrderName":"XYZ"}})") << "colorOrderName";
     // Every command the bridge takes is named, those it takes alone too.
@@ -828,7 +830,10 @@ void tst_MqttUnits::diagnosticConfigs_data()
                             { "entity_category", "diagnostic" },
                             { "availability", bridgeOnly },
                             { "state_topic", "orva/FT-12ab.x/diagnostics" },
-                            { "value_template", "{{ value_json.last_error }}" } }
+                            { "value_template", "{{ value_json.last_error }}" },
+                            { "json_attributes_topic", "orva/FT-12ab.x/diagnostics" },
+                            { "json_attributes_template",
+                              R"({{ {"code": value_json.last_error_code} | tojson }})" } }
             << controller;
     // The connection reads the bridge's availability, will included, and
     // has none of its own: a bridge that is gone is off, not unknown.
