@@ -233,8 +233,9 @@ void orva::on_pushButton_connect_clicked(bool checked)
     }
 
     releaseEarlierPorts();
-    serialPort = new QSerialPort(comboBox_port->currentText(), this);
     const QString location = comboBox_port->currentData().toString();
+    // The log keeps naming the port as the list does.
+    serialPort = new QSerialPort(Orva::openingPath(location), this);
     if (!serialPort->open(QIODevice::ReadWrite)) {
         log(tr("\nCould not connect to ORVA @ %1: %2!")
                     .arg(location)

@@ -37,7 +37,8 @@ void Controller::error(const QString &message)
 
 Outcome Controller::open()
 {
-    m_port.setPortName(m_settings.port);
+    // Messages keep naming the port as given.
+    m_port.setPortName(openingPath(m_settings.port));
     if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate))
         return Outcome::Done;
     error(tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));

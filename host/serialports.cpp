@@ -66,6 +66,21 @@ QString canonicalLocation(const QString &location)
     return canonical.isEmpty() ? location : canonical;
 }
 
+QString openingPath(const QString &port)
+{
+#ifdef Q_OS_UNIX
+    if (port.isEmpty())
+        return port;
+    // A name is one in /dev, as QSerialPortInfo has it.
+    const bool path = port.startsWith(QLatin1Char('/')) || port.startsWith(QLatin1String("./"))
+            || port.startsWith(QLatin1String("../"));
+    return canonicalLocation(path ? port : QLatin1String("/dev/") + port);
+#else
+    // No lock files there: the system itself keeps a port to one holder.
+    return port;
+#endif
+}
+
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error,
                         bool accessible, const QString &group, int refusal,
                         const PortHolder &holder)
@@ -151,7 +166,8 @@ QString commandName(qint64 pid, const QString &fallback)
 // Qt Serial Port, like the UUCP tools before it, locks a port with a file
 // LCK..NAME in the first of these directories it may write, NAME being the
 // port's name below /dev with '/' made '_'; its first line is the PID, its
-// second the program. A port given by a link is locked by the link's name.
+// second the program. A port given by a link is locked by the link's name;
+// ours open the device behind it (openingPath()).
 // Sets `own` when the lock is this process's own.
 PortHolder lockFileHolder(const QString &location, bool *own)
 {

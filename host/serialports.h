@@ -46,6 +46,13 @@ QString systemLocationOf(const QString &port, const SerialPortList &ports);
 // itself when there is no such file.
 QString canonicalLocation(const QString &location);
 
+// The path to open `port` by, a port's name ("ttyUSB0") or path as the
+// toolkit reads it: the device file it finally stands for. Qt Serial Port
+// names its lock file after the path it opens, and root passes the tty's
+// exclusive flag, so only programs that open a device under one name keep
+// each other off it, whatever link or by-id name each was given.
+QString openingPath(const QString &port);
+
 // Another program that holds a port open.
 struct PortHolder
 {

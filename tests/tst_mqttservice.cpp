@@ -7,9 +7,12 @@
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -239,6 +242,7 @@ private slots:
     void exitStatuses();
     void rateUnderEitherName_data();
     void rateUnderEitherName();
+    void portHeldByTheBridge_data();
     void portHeldByTheBridge();
     void sameClientId();
     void defaultClientId();
@@ -400,14 +404,56 @@ void tst_MqttService::rateUnderEitherName()
     QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 09 03 00 01" });
 }
 
-// A controller that the bridge serves, tried with orva-cli: the user is told
-// which program holds it and what to do, not only that it is in use.
+void tst_MqttService::portHeldByTheBridge_data()
+{
+    // How orva-cli names the port that the bridge holds by its link "stage1".
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("the bridge's link") << "link";
+    QTest::newRow("the device the link stands for") << "device";
+    QTest::newRow("another link to the device") << "other link";
+}
+
+namespace {
+
+// Whether a holder of the tty at `device` keeps it to itself. Root opens
+// it all the same, and would clear the flag for the holder with its own
+// port's close.
+bool isExclusive(const QString &device)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(),
+                          O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    int exclusive = 0;
+    const bool known = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+    ::close(fd);
+    return known && exclusive != 0;
+}
+
+} // namespace
+
+// A controller that the bridge serves, tried with orva-cli under any of its
+// names and whoever runs it, root too: the user is told which program holds
+// it and what to do, not only that it is in use; no byte reaches the line,
+// the bridge keeps its hold on the tty and goes on serving.
 void tst_MqttService::portHeldByTheBridge()
 {
+    QFETCH(QString, spelling);
     startDevices(1);
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
-    const QString port = m_links.filePath("stage1");
+    const QString link = m_links.filePath("stage1");
+    const QString device = QFileInfo(link).canonicalFilePath();
+    QVERIFY(device.startsWith("/dev/"));
+    QVERIFY(isExclusive(device));
+    QTemporaryDir others;
+    QString port = spelling == "device" ? device : link;
+    if (spelling == "other link") {
+        port = others.filePath("ttyORVA");
+        QVERIFY(QFile::link(device, port));
+    }
+    const int framesBefore = m_devices[0]->frames().size();
+
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", "en_US.UTF-8");
@@ -423,7 +469,13 @@ void tst_MqttService::portHeldByTheBridge()
                                      .arg(port)
                                      .arg(m_bridge.processId())),
              qPrintable(errors));
+    QVERIFY(isExclusive(device));
+
+    // The marker's frame is the first since orva-cli ran: it sent none.
     QCOMPARE(m_bridge.state(), QProcess::Running);
+    m_peer->publish(topic("stage1/set"), R"({"brightness":7})");
+    QCOMPARE(m_devices[0]->waitForFrames(framesBefore + 1, 10000).mid(framesBefore),
+             QStringList{ "A5 5A FF C0 00 00 00 00 07 03 00 01" });
 }
 
 // Two bridges with one client id: the one that was connected first hears
