@@ -35,6 +35,18 @@ void Controller::error(const QString &message)
                             + message);
 }
 
+void Controller::failBecause(const char *code, const QString &cause)
+{
+    m_report->failure = cause;
+    m_report->failureCode = QLatin1String(code);
+    error(cause);
+}
+
+void Controller::lineLost()
+{
+    failBecause("line_lost", lineLostText());
+}
+
 Outcome Controller::open()
 {
     // Messages keep naming the port as given.
@@ -42,6 +54,8 @@ Outcome Controller::open()
     if (m_port.open(QIODevice::ReadWrite) && setUpPort(m_port, m_settings.baudRate))
         return Outcome::Done;
     error(tr("Could not connect to ORVA @ %1: %2!").arg(location(), m_port.errorString()));
+    m_report->failure = m_port.errorString();
+    m_report->failureCode = QStringLiteral("port");
     const QString hint = openFailureHint(location(), m_port.error());
     if (!hint.isEmpty())
         error(hint);
@@ -82,8 +96,14 @@ void Controller::exchange(const QByteArray &frame, const Replied &replied)
 
 Outcome Controller::replied(CommandCode cmd, ExchangeResult result, const QByteArray &reply)
 {
+    // A line that went away ends the exchange as its time-out would; the
+    // cause is the line, though.
+    if (result == ExchangeResult::ReadTimeout && isLineLost(m_port.error())) {
+        lineLost();
+        return failed(cmd);
+    }
     if (result != ExchangeResult::Replied) {
-        error(exchangeFailureText(result));
+        failBecause("timeout", exchangeFailureText(result));
         return failed(cmd);
     }
     if (m_settings.verbose)
@@ -120,7 +140,7 @@ Outcome Controller::configReply(ExchangeResult result, const QByteArray &reply, 
     if (outcome != Outcome::Done)
         return outcome;
     if (!decodeConfigReply(reply, config)) {
-        error(incompleteReplyText(reply.size()));
+        failBecause("short_reply", incompleteReplyText(reply.size()));
         return failed(GET_CFG);
     }
     *status = quint8(reply.at(0));

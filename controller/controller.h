@@ -45,6 +45,11 @@ struct Report
     Outcome outcome = Outcome::Done;
     QByteArray out; // for standard output
     QStringList errors; // lines for standard error
+    // The cause of the last failure, for a program that shows it apart from
+    // the lines: in words, and as a code that does not change with the
+    // language ("timeout", "short_reply", "port", "line_lost").
+    QString failure;
+    QString failureCode;
 };
 
 // One ORVA controller on its serial port, opened and set up as the window
@@ -74,8 +79,11 @@ public:
     const QString &location() const { return m_settings.location; }
     void print(const QByteArray &text) { m_report->out += text; }
     void error(const QString &message);
+    // The line went away between exchanges.
+    void lineLost();
 
 private:
+    void failBecause(const char *code, const QString &cause);
     using Replied = std::function<void(ExchangeResult result, const QByteArray &reply)>;
     AsyncExchange &asyncExchange();
     void exchange(const QByteArray &frame, const Replied &replied);

@@ -34,7 +34,14 @@ bool exitOnSignals(QCoreApplication *app, std::initializer_list<int> caught)
         && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
         return false;
     auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [app] { app->exit(0); });
+    // The byte is taken, so that the notifier wakes once per signal and the
+    // way out may run an event loop of its own.
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [app] {
+        char byte = 0;
+        const ssize_t taken = ::read(signalSockets[1], &byte, 1);
+        (void)taken;
+        app->exit(0);
+    });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -31,6 +31,11 @@ public:
     qint64 duration() const { return m_duration; }
     // The record where it ends.
     const Orva::Config &end() const { return m_end; }
+    // Whether `record` is one of a flash's two frames.
+    bool isFlashFrame(const Orva::Config &record) const
+    {
+        return m_kind == Flash && (record == m_start || record == m_second);
+    }
     // The record `elapsedMs` after the start.
     Orva::Config at(qint64 elapsedMs) const;
     // The first time after `elapsedMs` at which at() changes, at most

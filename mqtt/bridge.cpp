@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "serialports.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,6 +102,8 @@ bool Bridge::start(QString *error)
 
 void Bridge::stop()
 {
+    m_stopping = true;
+    finishLinks();
     for (ControllerLink *link : std::as_const(m_links)) {
         if (!leaveAlone(link))
             m_client.publish(topic(link->id(), "availability"), "offline", true,
@@ -110,6 +113,24 @@ void Bridge::stop()
     m_client.finish();
     qDeleteAll(m_links);
     m_links.clear();
+}
+
+// Waits, in an event loop of its own, for the last exchanges, each bounded
+// by the exchange's time-outs.
+void Bridge::finishLinks()
+{
+    QEventLoop loop;
+    int running = int(m_links.size());
+    for (ControllerLink *link : std::as_const(m_links)) {
+        connect(link, &ControllerLink::finished, &loop, [&loop, &running] {
+            if (--running == 0)
+                loop.quit();
+        });
+    }
+    for (ControllerLink *link : std::as_const(m_links))
+        link->finish();
+    if (running > 0)
+        loop.exec();
 }
 
 int Bridge::onlineControllers() const
@@ -162,6 +183,8 @@ ControllerLink *Bridge::linkById(const QString &id) const
 // device, not the link.
 void Bridge::scan()
 {
+    if (m_stopping)
+        return;
     const auto infos = QSerialPortInfo::availablePorts();
     QHash<ControllerLink *, QString> found;
     QSet<QString> seen;
@@ -506,6 +529,8 @@ void Bridge::publishRecords()
 void Bridge::received(const QString &topic, const QByteArray &payload, bool retained,
                       const QList<UserProperty> &properties)
 {
+    if (m_stopping)
+        return;
     if (m_sweeping && sweep(topic, payload, retained))
         return;
     if (followAvailability(topic, payload, properties))

@@ -37,8 +37,9 @@ public:
 
     // Looks at the ports once and starts connecting to the broker.
     bool start(QString *error);
-    // Publishes "offline" for every controller and the bridge, disconnects
-    // and closes the ports.
+    // Ends what the controllers were doing (see ControllerLink::finish),
+    // waiting for their last exchanges; then publishes "offline" for every
+    // controller and the bridge, disconnects and closes the ports.
     void stop();
 
     int controllerCount() const { return int(m_links.size()); }
@@ -69,6 +70,7 @@ private:
     bool isGiven(const QString &text) const;
     void forget(ControllerLink *link);
     void empty(const QString &id, const QStringList &configs);
+    void finishLinks();
     QString recordTopic() const;
     void endSweep();
     void publishRecords();
@@ -117,6 +119,7 @@ private:
     bool m_holdersKnown = false;
     QSet<QString> m_withheld; // IDs whose topics were left alone
     bool m_sweeping = false;
+    bool m_stopping = false; // nothing new is taken on the way out
     // Bad commands and commands to an offline controller are told at most
     // once a second per set topic or controller: ours and the fleet's, so
     // the table is small.

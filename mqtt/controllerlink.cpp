@@ -113,14 +113,16 @@ bool ControllerLink::identify()
     return true;
 }
 
-// Home Assistant refuses a sensor state over 255 characters, and a long
-// port path in a translated line can come near that.
+// Home Assistant refuses a sensor state over 255 characters; a port's error
+// text from the system has no bound of ours. The code is for automations,
+// which should not depend on the bridge's language.
 QByteArray ControllerLink::diagnosticsJson() const
 {
     constexpr int maxStateLength = 255;
-    return QJsonDocument(QJsonObject{ { QStringLiteral("eeprom_writes"), m_eepromWrites },
-                                      { QStringLiteral("last_error"),
-                                        m_lastError.left(maxStateLength) } })
+    return QJsonDocument(
+                   QJsonObject{ { QStringLiteral("eeprom_writes"), m_eepromWrites },
+                                { QStringLiteral("last_error"), m_lastError.left(maxStateLength) },
+                                { QStringLiteral("last_error_code"), m_lastErrorCode } })
             .toJson(QJsonDocument::Compact);
 }
 
@@ -155,8 +157,37 @@ void ControllerLink::next()
         run(m_queue.takeFirst());
         return;
     }
-    if (m_state == State::Idle)
+    if (m_state == State::Idle && m_finishing)
+        endFinish();
+    else if (m_state == State::Idle)
         animate();
+}
+
+void ControllerLink::finish()
+{
+    m_finishing = true;
+    m_retryTimer.stop();
+    m_saveTimer.stop();
+    m_animationTimer.stop();
+    m_queue.clear();
+    if (!isOnline()) {
+        endFinish();
+        return;
+    }
+    if (const std::optional<Assignments> restore = m_light.finish(m_clock.elapsed()))
+        m_queue.add({ Job::Write, *restore });
+    if (m_saveHeld) {
+        m_saveHeld = false;
+        m_lastSave.invalidate();
+        m_queue.add({ Job::Save, {} });
+    }
+    next();
+}
+
+void ControllerLink::endFinish()
+{
+    m_finishing = false;
+    emit finished();
 }
 
 // The animation's frame goes out when it differs from the controller's
@@ -262,14 +293,16 @@ void ControllerLink::save()
         return;
     }
     m_lastSave.start();
+    // Counted as it goes out: a controller whose reply is lost has usually
+    // stored the record all the same, and the count is about wear.
+    ++m_eepromWrites;
+    emit diagnosticsChanged();
     m_controller->sendCommand(SET_EPM, [this](Outcome outcome) {
         if (outcome != Outcome::Done) {
             failed();
             return;
         }
         m_light.saved();
-        ++m_eepromWrites;
-        emit diagnosticsChanged();
         succeeded(Publish::Always);
     });
 }
@@ -309,7 +342,9 @@ void ControllerLink::open()
             return;
         }
         m_status = status;
-        m_light.reconnected(config, m_queue);
+        // Jobs wait only from here on: the queue was emptied at the failure.
+        if (const std::optional<Assignments> restore = m_light.reconnected(config, m_queue))
+            m_queue.add({ Job::Write, *restore });
         keepHeldSave();
         succeeded(Publish::Always);
     });
@@ -317,15 +352,16 @@ void ControllerLink::open()
 
 // A save held back by the period, whose controller failed meanwhile, is
 // still made if the controller came back with the record it was meant to
-// store; one with another record (another controller, or one that was
-// switched off and on) is not saved over.
+// store, or with a frame of a flash that the record is written over; one
+// with another record (another controller, or one that was switched off and
+// on) is not saved over.
 void ControllerLink::keepHeldSave()
 {
     if (!m_heldFor)
         return;
     const Config meant = *m_heldFor;
     m_heldFor.reset();
-    if (m_light.live() == meant) {
+    if (m_light.target() == meant) {
         if (!m_saveTimer.isActive()) {
             m_saveHeld = false;
             enqueue({ Job::Save, {} });
@@ -340,7 +376,7 @@ void ControllerLink::keepHeldSave()
 
 void ControllerLink::lost()
 {
-    m_controller->error(lineLostText());
+    m_controller->lineLost();
     failed();
 }
 
@@ -378,7 +414,9 @@ void ControllerLink::failed()
     m_light.failed();
     setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
     publishState(failedBefore ? Publish::IfChanged : Publish::Always);
-    if (m_state == State::Offline)
+    if (m_finishing)
+        endFinish();
+    else if (m_state == State::Offline)
         m_retryTimer.start();
 }
 
@@ -389,11 +427,13 @@ void ControllerLink::reportErrors(bool ok)
         for (const QString &line : std::as_const(m_report.errors))
             printLine(line);
     }
-    if (!m_report.errors.isEmpty() && m_report.errors.last() != m_lastError) {
-        m_lastError = m_report.errors.last();
+    if (!m_report.failure.isEmpty()
+        && (m_report.failure != m_lastError || m_report.failureCode != m_lastErrorCode)) {
+        m_lastError = m_report.failure;
+        m_lastErrorCode = m_report.failureCode;
         emit diagnosticsChanged();
     }
-    m_report.errors.clear();
+    m_report = Report();
     m_failureReported = !ok;
 }
 

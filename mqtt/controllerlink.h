@@ -55,6 +55,11 @@ public:
     // another device, is opened at once; one that vanishes is closed and not
     // tried again until it appears.
     void setPort(const QString &port, const QString &device = QString());
+    // On the way out: a flash or Identify that runs ends on its end record,
+    // and a save held back by the pace of saves is made now; nothing else
+    // is started. finished() follows once that is done, or the controller
+    // failed, or at once when there is nothing to do.
+    void finish();
     const QString &port() const { return m_settings.port; }
     const QString &device() const { return m_device; }
 
@@ -63,8 +68,8 @@ public:
     bool hasState() const { return m_known; }
     // The state topic's message: what the light is meant to be.
     QByteArray stateJson() const;
-    // How the controller fares: the EEPROM writes this bridge made to it
-    // and the last error of its line, empty while there was none.
+    // How the controller fares: the saves this bridge sent it and the cause
+    // of its line's last failure, empty while there was none.
     int eepromWrites() const { return m_eepromWrites; }
     const QString &lastError() const { return m_lastError; }
     QByteArray diagnosticsJson() const;
@@ -74,6 +79,7 @@ signals:
     void stateChanged();
     void availabilityChanged();
     void diagnosticsChanged();
+    void finished();
 
 private:
     enum class Publish { Always, IfChanged };
@@ -95,6 +101,7 @@ private:
     void keepHeldSave();
     void publishState(Publish publish);
     void setState(State state);
+    void endFinish();
 
     QString m_id;
     Orva::ControllerSettings m_settings;
@@ -105,6 +112,7 @@ private:
     State m_state = State::Missing;
     bool m_known = false;
     bool m_failureReported = false;
+    bool m_finishing = false;
     Light m_light;
     Paces m_paces;
     int m_status = 0;
@@ -122,6 +130,7 @@ private:
     std::optional<Orva::Config> m_heldFor; // the record, once the controller failed
     int m_eepromWrites = 0;
     QString m_lastError;
+    QString m_lastErrorCode;
 };
 
 } // namespace OrvaMqtt

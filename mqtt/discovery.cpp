@@ -155,6 +155,11 @@ QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
     identify.insert(QStringLiteral("device_class"), QStringLiteral("identify"));
     QJsonObject eepromWrites = diagnostic(diagnostics, "eeprom_writes");
     eepromWrites.insert(QStringLiteral("state_class"), QStringLiteral("total_increasing"));
+    // The text is translated; automations read the code, an attribute.
+    QJsonObject lastError = diagnostic(diagnostics, "last_error");
+    lastError.insert(QStringLiteral("json_attributes_topic"), diagnostics);
+    lastError.insert(QStringLiteral("json_attributes_template"),
+                     QStringLiteral("{{ {\"code\": value_json.last_error_code} | tojson }}"));
     const Entity entities[] = {
         { Light,
           "light",
@@ -183,7 +188,7 @@ QList<DiscoveryConfig> discoveryConfigs(const DiscoveryNames &names)
         { Button, "button", "run", "Run", button("run") },
         { Button, "button", "identify", "Identify", identify },
         { Diagnostic, "sensor", "eeprom_writes", "EEPROM writes", eepromWrites },
-        { Diagnostic, "sensor", "last_error", "Last error", diagnostic(diagnostics, "last_error") },
+        { Diagnostic, "sensor", "last_error", "Last error", lastError },
     };
     const QString node = discoveryNode(names.topicPrefix, names.controllerId);
     const QJsonObject device = {

@@ -3,6 +3,8 @@
 
 #include "light.h"
 
+#include <utility>
+
 using namespace Orva;
 
 namespace OrvaMqtt {
@@ -82,20 +84,19 @@ std::optional<Assignments> Light::command(const SetMessage &command, qint64 now)
     return restore;
 }
 
+// The flash starts with whichever of white and dark differs from what the
+// strip shows, so that it is seen at once.
 void Light::identify(qint64 now, qint64 length)
 {
-    Assignments restore;
-    const Config where = endAnimation(now, &restore);
-    Config lit = where;
+    Config lit = m_live;
     lit.program = fixedColorProgram;
     lit.red = lit.green = lit.blue = 255;
     lit.brightness = 255;
     Config dark = lit;
     dark.brightness = 0;
-    m_animation = lit != where ? Animation::flash(lit, dark, where, length)
-                               : Animation::flash(dark, lit, where, length);
+    m_animation = lit != m_live ? Animation::flash(lit, dark, m_target, length)
+                                : Animation::flash(dark, lit, m_target, length);
     m_animationStart = now;
-    m_target = where;
 }
 
 // Where the light is once the running animation ends at `now`, and in
@@ -144,10 +145,17 @@ void Light::retarget(const JobQueue &queued)
         m_target = queued.expectedAfter(m_live);
 }
 
-void Light::reconnected(const Config &record, const JobQueue &queued)
+// A controller that comes back with another record (another one, or one
+// switched off and on) shows what it holds, and that is the light.
+std::optional<Assignments> Light::reconnected(const Config &record, const JobQueue &queued)
 {
     m_stored.reset();
+    const std::optional<Animation> cutShort = std::exchange(m_cutShort, std::nullopt);
     readBack(record, queued);
+    if (!cutShort || !cutShort->isFlashFrame(record))
+        return std::nullopt;
+    m_target = cutShort->end();
+    return everyField(m_target);
 }
 
 void Light::ranStored(const Config &record, const JobQueue &queued)
@@ -156,10 +164,27 @@ void Light::ranStored(const Config &record, const JobQueue &queued)
     readBack(record, queued);
 }
 
+// A retry that fails again keeps the flash it cut short.
 void Light::failed()
 {
+    if (m_animation.isFlash())
+        m_cutShort = m_animation;
     m_animation = Animation();
-    m_target = m_live;
+    m_target = m_cutShort ? m_cutShort->end() : m_live;
+}
+
+std::optional<Assignments> Light::finish(qint64 now)
+{
+    if (!m_animation.isActive())
+        return std::nullopt;
+    const bool flash = m_animation.isFlash();
+    Assignments restore;
+    m_target = endAnimation(now, &restore);
+    if (!flash) {
+        m_target = m_live;
+        return std::nullopt;
+    }
+    return restore;
 }
 
 } // namespace OrvaMqtt

@@ -43,8 +43,8 @@ public:
 
     // Identify at `now` for `length` ms: a flash of the whole strip in full
     // white and dark, whatever the light shows, and then the target again.
-    // It ends a running animation as a command does, and leaves the target
-    // alone.
+    // It replaces a running animation and leaves the target alone: a fade it
+    // interrupts ends at its target, not where Identify found it.
     void identify(qint64 now, qint64 length);
 
     // The frame of the running animation to send at `now`, when it differs
@@ -60,15 +60,25 @@ public:
     // controller holds once they are done, or the end of the animation.
     void retarget(const JobQueue &queued);
     // The controller was opened afresh: another one may be behind the port,
-    // with another record stored.
-    void reconnected(const Orva::Config &record, const JobQueue &queued);
+    // with another record stored. Returns the fields that put back the
+    // record a flash was to return to, when the controller comes back
+    // showing a frame of the flash that a failure cut short.
+    std::optional<Orva::Assignments> reconnected(const Orva::Config &record,
+                                                 const JobQueue &queued);
     // SET_EPM went through: what the controller holds is stored.
     void saved() { m_stored = m_live; }
     // GET_EPM and the read after it went through: `record` is live and stored.
     void ranStored(const Orva::Config &record, const JobQueue &queued);
-    // The controller failed: nothing is on its way any more, and the light
-    // is meant to be what the controller was last known to hold.
+    // The controller failed: nothing is on its way any more. The light is
+    // meant to be what the controller was last known to hold, or, for a
+    // flash cut short, the record the flash was to return to: its frames
+    // are never the light.
     void failed();
+    // On the way out: ends the animation. A flash gives the fields that
+    // put back the record it returns to, since a strip left white or dark
+    // would be what the light shows after a restart; a fade stays where it
+    // has come.
+    std::optional<Orva::Assignments> finish(qint64 now);
 
 private:
     Orva::Config endAnimation(qint64 now, Orva::Assignments *restore);
@@ -79,6 +89,7 @@ private:
     int m_remembered = -1;
     Animation m_animation;
     qint64 m_animationStart = 0;
+    std::optional<Animation> m_cutShort; // a flash that a failure ended
 };
 
 } // namespace OrvaMqtt

@@ -39,6 +39,8 @@ private slots:
     void lastError();
     void identify_data();
     void identify();
+    void animationCutShort_data();
+    void animationCutShort();
     void discoveryRemoval();
     void strangeRecord_data();
     void strangeRecord();
@@ -467,16 +469,40 @@ void tst_Mqtt::eepromWrites()
 void tst_Mqtt::lastError_data()
 {
     QTest::addColumn<QString>("directory"); // of the device's link, below the test's
-    QTest::newRow("short path") << ".";
-    // The line names the port: Home Assistant takes 255 characters at most.
-    QTest::newRow("long path") << QString(200, 'd');
+    QTest::addColumn<QString>("fault"); // "unplug", or the device's fault before `command`
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("writes"); // the saves counted at the end
+
+    const QString unplugged = "the device was unplugged or the line was closed";
+    QTest::newRow("unplugged") << "."
+                               << "unplug" << QByteArray() << unplugged << "line_lost" << 1;
+    // The cause names no port: Home Assistant takes 255 characters at most.
+    QTest::newRow("unplugged, a long path")
+            << QString(200, 'd') << "unplug" << QByteArray() << unplugged << "line_lost" << 1;
+    // The controller has usually stored it all the same: a save sent counts.
+    QTest::newRow("a save whose reply is lost")
+            << "."
+            << "silent on" << QByteArray(R"({"command":"save"})") << "Timeout reading data!"
+            << "timeout" << 2;
+    QTest::newRow("a short reply") << "."
+                                   << "short 3" << QByteArray(R"({"command":"read"})")
+                                   << "Configuration reply incomplete: 3 of 9 bytes received."
+                                   << "short_reply" << 1;
 }
 
-// The last error of the line is there while the controller is offline,
-// which is when it matters; the EEPROM writes counted so far stay.
+// The cause of the line's last failure is there while the controller is
+// offline, which is when it matters, in words and as a code that does not
+// change with the language; the EEPROM writes counted so far stay.
 void tst_Mqtt::lastError()
 {
     QFETCH(QString, directory);
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, error);
+    QFETCH(QString, code);
+    QFETCH(int, writes);
     QVERIFY(QDir(m_links.path()).mkpath(directory));
     const QString link = m_links.filePath(directory + "/stage1");
     auto *device = new SimulatorProcess({ "--link", link, "--config", "00000000FF030001" });
@@ -490,15 +516,26 @@ void tst_Mqtt::lastError()
     QVERIFY(!m_peer->waitFor(diagnostics, 0, [](const QByteArray &p) {
                        return jsonObject(p).value("eeprom_writes") == 1;
                    }).isEmpty());
+    // A record the controller does not store yet, so that a save is sent.
+    m_peer->publish(topic("stage1/set"), R"({"brightness":7})");
+    QCOMPARE(device->waitForFrames(3, 5000).size(), 3);
     const int mark = m_peer->size();
-    delete device;
+    if (fault == "unplug") {
+        delete device;
+        device = nullptr;
+    } else {
+        QVERIFY(device->command(fault));
+        m_peer->publish(topic("stage1/set"), command);
+    }
     QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "offline").isEmpty());
-    const QJsonObject after = jsonObject(m_peer->waitFor(diagnostics, mark));
-    const QString error = after.value("last_error").toString();
-    QVERIFY2(!error.isEmpty(), qPrintable(bridgeErrors()));
-    QVERIFY2(error.size() <= 255, qPrintable(error));
-    QVERIFY2(bridgeErrors().contains(error), qPrintable(error));
-    QCOMPARE(after.value("eeprom_writes"), QJsonValue(1));
+    const QJsonObject after
+            = jsonObject(m_peer->waitFor(diagnostics, mark, [](const QByteArray &p) {
+                  return !jsonObject(p).value("last_error").toString().isEmpty();
+              }));
+    QCOMPARE(after.value("last_error").toString(), error);
+    QCOMPARE(after.value("last_error_code").toString(), code);
+    QCOMPARE(after.value("eeprom_writes"), QJsonValue(writes));
+    delete device;
 }
 
 void tst_Mqtt::identify_data()
@@ -550,6 +587,62 @@ void tst_Mqtt::identify()
     for (const QByteArray &state : marked.states)
         QCOMPARE(state, start);
     QVERIFY(!bridgeErrors().contains("identify"));
+}
+
+void tst_Mqtt::animationCutShort_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("stop"); // SIGTERM; else the controller falls silent
+
+    const QByteArray identify = R"({"command":"identify"})";
+    const QByteArray flash = R"({"flash":30,"color":{"r":0,"g":0,"b":255}})";
+    QTest::newRow("Identify, the controller falls silent") << identify << false;
+    QTest::newRow("a flash, the controller falls silent") << flash << false;
+    QTest::newRow("Identify, the bridge stops") << identify << true;
+    QTest::newRow("a flash, the bridge stops") << flash << true;
+}
+
+// Identify and a flash are on their way back to a record, and that record
+// is what the light ends at and what Home Assistant is told, whatever
+// interrupts them: a controller that stops answering gets it back when it
+// answers again, and a bridge that stops writes it before it goes.
+void tst_Mqtt::animationCutShort()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, stop);
+    const QString before = "A5 5A FF C0 05 10 20 30 80 0A 01 3C";
+    startDevices(1, QStringLiteral("05102030800A013C"));
+    startBridge({ "--identify-ms", "60000" });
+    const QByteArray start = waitForStart();
+    QVERIFY2(!start.isEmpty(), qPrintable(bridgeErrors()));
+    const QString state = topic("stage1/state");
+    const QString availability = topic("stage1/availability");
+    int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), payload);
+    QVERIFY(framesAfterStart(0, 1).first() != before);
+    QList<QByteArray> states;
+    if (stop) {
+        sendSignal(SIGTERM);
+        QVERIFY(m_bridge.waitForFinished(10000));
+        QCOMPARE(m_bridge.exitCode(), 0);
+        QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), before, 5000);
+        states = m_peer->payloads(state, mark);
+    } else {
+        QVERIFY(m_devices[0]->command(QStringLiteral("silent on")));
+        QVERIFY(!m_peer->waitFor(availability, mark, "offline").isEmpty());
+        QVERIFY(!m_peer->waitFor(state, mark).isEmpty());
+        QVERIFY(m_devices[0]->command(QStringLiteral("silent off")));
+        QVERIFY(!m_peer->waitFor(availability, mark, "online").isEmpty());
+        const Marked marked = waitForMarker(mark);
+        QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+        QCOMPARE(marked.frames.last(), before);
+        states = marked.states;
+    }
+    // The state while away, and the one told when back or on the way out.
+    QVERIFY2(states.size() >= (stop ? 1 : 2), qPrintable(bridgeErrors()));
+    for (const QByteArray &told : states)
+        QCOMPARE(told, start);
 }
 
 // Restarted with one controller of two, the bridge empties the other's
@@ -1284,15 +1377,19 @@ void tst_Mqtt::heldSaveAcrossUnplug_data()
             << QByteArray() << "0000000064030001" << QStringList{ "A5 5A FF C1", "A5 5A FF C2" };
     QTest::newRow("another record: not saved over")
             << QByteArray() << "0B000000FF030001" << QStringList{ "A5 5A FF C1" };
-    // The flash of a lit light begins dark; the controller keeps that frame.
-    QTest::newRow("a frame of a flash cut short: not saved")
-            << QByteArray(R"({"flash":10})") << "0000000000030001" << QStringList{ "A5 5A FF C1" };
+    // The flash of a lit light begins dark; the controller keeps that frame,
+    // which is no light: the record the flash returns to is put back and
+    // the held save stores it.
+    QTest::newRow("a frame of a flash cut short: put back, then saved")
+            << QByteArray(R"({"flash":10})") << "0000000000030001"
+            << QStringList{ "A5 5A FF C1", "A5 5A FF C0 00 00 00 00 64 03 00 01", "A5 5A FF C2" };
 }
 
 // A save held back by the pace of saves is not lost when the controller is
 // away at its moment: it is made when the controller comes back with the
-// record it was meant to store, and said to be skipped when it comes back
-// with another, a frame of a flash that the unplug cut short among them.
+// record it was meant to store (or with a frame of a flash that the unplug
+// cut short, which that record is written over), and said to be skipped
+// when it comes back with another.
 void tst_Mqtt::heldSaveAcrossUnplug()
 {
     QFETCH(QByteArray, before);
