@@ -5,6 +5,7 @@
 // the command line, with the same exchange on the port as the ORVA-Setup window.
 
 #include "cli.h"
+#include "filelimit.h"
 #include "translation.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ void holdStandardDescriptors()
 int main(int argc, char *argv[])
 {
     holdStandardDescriptors();
+    Orva::raiseOpenFileLimit();
 #ifdef SIGPIPE
     // A reader that went away is a write error like any other, with a message
     // and an exit status, not a silent death.

@@ -87,6 +87,20 @@ QString openFailureHint(const QString &location, QSerialPort::SerialPortError er
 {
     if (error == QSerialPort::DeviceNotFoundError)
         return QString();
+    // Out of descriptors, the toolkit fails to create the lock file and
+    // calls the port locked: the limit is the cause, no other program.
+    if (refusal == EMFILE)
+        return QCoreApplication::translate(
+                       "orva",
+                       "%1 could not be opened: this program has as many files open as its "
+                       "limit allows (ulimit -n). Give fewer ports at once, or raise the limit.")
+                .arg(location);
+    if (refusal == ENFILE)
+        return QCoreApplication::translate(
+                       "orva",
+                       "%1 could not be opened: the system has as many files open as its limit "
+                       "allows (fs.file-max). Close other programs, or raise the limit.")
+                .arg(location);
     const bool denied = refusal == EACCES || refusal == EPERM;
     // The toolkit reports a denied device file, a busy one and one whose
     // lock file another program holds all as a permission error.
@@ -247,11 +261,16 @@ PortHolder portHolder(const QString &location)
 
 QString openFailureHint(const QString &location, QSerialPort::SerialPortError error)
 {
+    // The failed open leaves its errno behind, which says "out of
+    // descriptors" surely: by the time the device is opened again here,
+    // another thread may have closed one.
+    const int failure = errno;
+    const bool exhausted = failure == EMFILE || failure == ENFILE;
     const QFileInfo device(location);
     const bool accessible = !device.exists() || (device.isReadable() && device.isWritable());
-    const int refusal = device.exists() && error != QSerialPort::DeviceNotFoundError
-            ? refusalOf(location)
-            : 0;
+    int refusal = exhausted ? failure : 0;
+    if (!exhausted && device.exists() && error != QSerialPort::DeviceNotFoundError)
+        refusal = refusalOf(location);
     // Only a port that another program may hold is worth the search.
     const bool held = error == QSerialPort::PermissionError && accessible && refusal != EACCES
             && refusal != EPERM;

@@ -273,17 +273,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>Controller</name>
     <message>
-        <location filename="../controller/controller.cpp" line="+44"/>
+        <location filename="../controller/controller.cpp" line="+56"/>
         <source>Could not connect to ORVA @ %1: %2!</source>
         <translation>Verbindung zu ORVA @ %1 fehlgeschlagen: %2!</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+29"/>
         <source>ORVA-Command &quot;%1&quot; failed!</source>
         <translation>ORVA-Befehl &quot;%1&quot; fehlgeschlagen!</translation>
     </message>
     <message numerus="yes">
-        <location line="+29"/>
+        <location line="+35"/>
         <source>%1 ... (%n bytes)</source>
         <translation>
             <numerusform>%1 ... (%n Byte)</numerusform>
@@ -418,7 +418,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Nutzdaten sind ein leerer Befehl</translation>
     </message>
     <message>
-        <location filename="../mqtt/main.cpp" line="+34"/>
+        <location filename="../mqtt/main.cpp" line="+36"/>
         <source>socketpair failed</source>
         <translation>socketpair fehlgeschlagen</translation>
     </message>
@@ -674,7 +674,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
     <message>
-        <location filename="../mqtt/discovery.cpp" line="+281"/>
+        <location filename="../mqtt/discovery.cpp" line="+286"/>
         <source>the configurations are not a list</source>
         <translation>die Konfigurationen sind keine Liste</translation>
     </message>
@@ -771,12 +771,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::ControllerLink</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+130"/>
+        <location filename="../mqtt/controllerlink.cpp" line="+132"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
     <message>
-        <location line="+239"/>
+        <location line="+241"/>
         <source>%1: came back with another record; the save held back for it is not made</source>
         <translation>%1: mit einem anderen Datensatz zurück; die dafür zurückgehaltene Speicherung unterbleibt</translation>
     </message>
@@ -789,7 +789,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         </translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+55"/>
         <source>%1 (%2): online</source>
         <translation>%1 (%2): online</translation>
     </message>
@@ -1194,7 +1194,17 @@ Sprache	: %2
 Kontakt	: %3</translation>
     </message>
     <message>
-        <location filename="../host/serialports.cpp" line="+96"/>
+        <location filename="../host/serialports.cpp" line="+93"/>
+        <source>%1 could not be opened: this program has as many files open as its limit allows (ulimit -n). Give fewer ports at once, or raise the limit.</source>
+        <translation>%1 lässt sich nicht öffnen: dieses Programm hat so viele Dateien offen, wie seine Grenze erlaubt (ulimit -n). Weniger Ports auf einmal angeben oder die Grenze erhöhen.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 could not be opened: the system has as many files open as its limit allows (fs.file-max). Close other programs, or raise the limit.</source>
+        <translation>%1 lässt sich nicht öffnen: das System hat so viele Dateien offen, wie seine Grenze erlaubt (fs.file-max). Andere Programme schließen oder die Grenze erhöhen.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>No access to %1: ask to be made a member of the group &quot;%2&quot; (for example: sudo usermod -aG %2 $USER), then log in again.</source>
         <translation>Kein Zugriff auf %1: Bitte um Aufnahme in die Gruppe &quot;%2&quot; (zum Beispiel: sudo usermod -aG %2 $USER), dann neu anmelden.</translation>
     </message>

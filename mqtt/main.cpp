@@ -5,6 +5,7 @@
 // Assistant's discovery and a plain JSON interface for other clients.
 
 #include "bridge.h"
+#include "filelimit.h"
 #include "messages.h"
 #include "options.h"
 #include "servicenotifier.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char *argv[])
 {
+    Orva::raiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orva-mqtt"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSION));

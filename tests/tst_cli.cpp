@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <QSerialPort>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "testsupport.h"
@@ -40,6 +41,8 @@ private slots:
     void severalPorts();
     void restoreToTheirPorts_data();
     void restoreToTheirPorts();
+    void fileLimit_data();
+    void fileLimit();
     void unwritableOutput_data();
     void unwritableOutput();
     void stalledDevice();
@@ -60,9 +63,10 @@ private:
     QString withPaths(QString text) const;
     QStringList withPaths(const QStringList &texts) const;
     // `redirect` is a shell redirection of orva-cli's standard output.
+    // `fileLimit` is the soft and hard limit of open files, "SOFT:HARD".
     Result run(const QStringList &arguments, const QString &locale = "en_US",
                const QString &extraPorts = QString(), const QByteArray &input = QByteArray(),
-               const QString &redirect = QString());
+               const QString &redirect = QString(), const QString &fileLimit = QString());
     QStringList framesReceived(SimulatorProcess *device = nullptr);
 
     SimulatorProcess *m_device = nullptr; // the first of m_devices
@@ -131,13 +135,17 @@ QStringList tst_Cli::withPaths(const QStringList &texts) const
 
 tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale,
                              const QString &extraPorts, const QByteArray &input,
-                             const QString &redirect)
+                             const QString &redirect, const QString &fileLimit)
 {
     QStringList substituted = withPaths(arguments);
     QString program = QStringLiteral(ORVA_CLI_PATH);
     if (!redirect.isEmpty()) {
         substituted = QStringList{ "-c", "exec \"$0\" \"$@\" " + redirect, program } + substituted;
         program = "/bin/sh";
+    }
+    if (!fileLimit.isEmpty()) {
+        substituted = QStringList{ "--nofile=" + fileLimit, program } + substituted;
+        program = "prlimit";
     }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1088,6 +1096,52 @@ void tst_Cli::restoreToTheirPorts()
     QCOMPARE(result.exitCode, exitCode);
     for (int i = 0; i < m_devices.size(); ++i)
         QCOMPARE(framesReceived(m_devices[i]).join(", "), frames[i]);
+}
+
+void tst_Cli::fileLimit_data()
+{
+    QTest::addColumn<bool>("hardLimitLow"); // else only the soft limit is
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("soft and hard limit low: the ports beyond it name it") << true << 3;
+    QTest::newRow("soft limit low: raised to the hard one at start") << false << 0;
+}
+
+// More ports than the limit of open files allows: each takes two
+// descriptors, the device and its lock file. Those that do not open blame
+// the limit, not another program, and a soft limit is raised first.
+void tst_Cli::fileLimit()
+{
+    QFETCH(bool, hardLimitLow);
+    QFETCH(int, exitCode);
+    if (QStandardPaths::findExecutable("prlimit").isEmpty())
+        QSKIP("prlimit (util-linux) is not installed");
+    // Beside the ports, each of the threads that open them (one a port
+    // here) holds a descriptor for its event loop: the limit leaves room
+    // for them and the standard ones, and for some of the ports only.
+    constexpr int ports = 10;
+    constexpr rlim_t limit = 24;
+    struct rlimit own = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 4 * ports + limit)
+        QSKIP("the hard limit of open files is too low for the soft one to grow");
+    QStringList devices;
+    QStringList arguments;
+    for (int i = 1; i <= ports; ++i) {
+        devices << redWave;
+        arguments << "-p" << '@' + QString::number(i);
+    }
+    startDevices(devices);
+    QString hard = QString::number(hardLimitLow ? limit : own.rlim_max);
+    if (!hardLimitLow && own.rlim_max == RLIM_INFINITY)
+        hard = "unlimited";
+    const Result result = run(arguments << "save", "en_US", QString(), QByteArray(), QString(),
+                              QString("%1:%2").arg(limit).arg(hard));
+
+    const QString errors = result.errors.join('\n');
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(!errors.contains("in use by another program"), qPrintable(errors));
+    QVERIFY2(errors.contains("as many files open as its limit allows (ulimit -n)") == hardLimitLow,
+             qPrintable(errors));
 }
 
 void tst_Cli::unwritableOutput_data()

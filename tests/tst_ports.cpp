@@ -157,6 +157,14 @@ void tst_Ports::openFailureHint_data()
             << int(QSerialPort::PermissionError) << true << EACCES << notAllowed;
     QTest::newRow("not permitted by a device policy, reported as unknown")
             << int(QSerialPort::UnknownError) << true << EPERM << notAllowed;
+    QTest::newRow("out of descriptors: the program's limit, not another program")
+            << int(QSerialPort::PermissionError) << true << EMFILE
+            << "/dev/ttyUSB0 could not be opened: this program has as many files open as its "
+               "limit allows (ulimit -n). Give fewer ports at once, or raise the limit.";
+    QTest::newRow("out of descriptors system-wide")
+            << int(QSerialPort::UnknownError) << true << ENFILE
+            << "/dev/ttyUSB0 could not be opened: the system has as many files open as its limit "
+               "allows (fs.file-max). Close other programs, or raise the limit.";
     QTest::newRow("missing device: nothing to add")
             << int(QSerialPort::DeviceNotFoundError) << true << ENOENT << "";
     QTest::newRow("other error: nothing to add")

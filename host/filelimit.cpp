@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "filelimit.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace Orva {
+
+void raiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    // Refused (a hard limit the kernel caps lower), the soft limit stays,
+    // and a port beyond it says so when it does not open.
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+#endif
+}
+
+} // namespace Orva
