@@ -210,8 +210,15 @@ void Bridge::scan()
                 const QString id
                         = option.id.isEmpty() ? controllerId(portIdentity(path, infos)) : option.id;
                 link = linkById(id);
-                if (!isUsableId(id) || (link && found.contains(link))) {
-                    if (!m_clashes.contains(path))
+                const ControllerLink *alike = link ? nullptr : lookAlike(id);
+                if (!isUsableId(id) || (link && found.contains(link)) || alike) {
+                    // Told once, when the port appears.
+                    if (!m_clashes.contains(path) && alike)
+                        printMessage(tr("%1 gives the ID %2, which Home Assistant cannot tell"
+                                        " from %3 (%4); not served")
+                                             .arg(path, id, alike->id(),
+                                                  discoveryNode(m_options.topicPrefix, id)));
+                    else if (!m_clashes.contains(path))
                         printMessage(tr("%1 gives the topic %2, which is taken").arg(path, id));
                     clashes.insert(path);
                     continue;
@@ -231,6 +238,19 @@ void Bridge::scan()
         if (!path.isEmpty() && m_withheld.contains(link->id()))
             publishLink(link);
     }
+}
+
+// Another controller whose entities Home Assistant would take for those of
+// `id`: its discovery node is the same ("a.b" and "a_b", "Küche" and
+// "K_che").
+const ControllerLink *Bridge::lookAlike(const QString &id) const
+{
+    const QString node = discoveryNode(m_options.topicPrefix, id);
+    for (const ControllerLink *link : m_links) {
+        if (link->id() != id && discoveryNode(m_options.topicPrefix, link->id()) == node)
+            return link;
+    }
+    return nullptr;
 }
 
 QStringList Bridge::portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const

@@ -65,6 +65,7 @@ private:
 
     ControllerLink *addLink(const QString &id, const QString &givenAs);
     ControllerLink *linkById(const QString &id) const;
+    const ControllerLink *lookAlike(const QString &id) const;
     void scan();
     QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
     bool isGiven(const QString &text) const;

@@ -45,6 +45,7 @@ private slots:
     void usageErrors();
     void patternFollowsPlugAndUnplug();
     void patternTakesCharacterDevicesOnly();
+    void patternIdsAlike();
     void rewrittenLinkIsFollowed();
     void nothingPresentWaits_data();
     void nothingPresentWaits();
@@ -189,6 +190,39 @@ void tst_MqttPorts::patternFollowsPlugAndUnplug()
         QVERIFY(!m_peer->payloads(config).contains(QByteArray()));
     QVERIFY(!bridgeErrors().contains("OTHER"));
     QVERIFY(m_peer->payloads(topic("usb-OTHER_1/availability")).isEmpty());
+}
+
+// A port of a pattern whose ID differs from a given one only where Home
+// Assistant's names cannot (a pattern's IDs have "_" for any other
+// character, a given one is taken as it is): it is not served, which is
+// said once, and the given controller keeps its entities.
+void tst_MqttPorts::patternIdsAlike()
+{
+    const QString directory = m_links.filePath(QStringLiteral("alike-%1").arg(m_run));
+    QVERIFY(QDir().mkpath(directory));
+    std::unique_ptr<SimulatorProcess> given(plug(m_links.filePath("given")));
+    startBridge(
+            { "--port", "ORVA_x.y=" + m_links.filePath("given"), "--port", directory + "/ORVA_*" });
+    QVERIFY(!m_peer->waitFor(topic("ORVA_x.y/availability"), 0, "online", stepMs).isEmpty());
+    const int mark = m_peer->size();
+    std::unique_ptr<SimulatorProcess> found(plug(directory + "/ORVA_x_y"));
+    const QString told = QString("%1/ORVA_x_y gives the ID ORVA_x_y, which Home Assistant cannot"
+                                 " tell from ORVA_x.y (%2_ORVA_x_y); not served")
+                                 .arg(directory, m_prefix);
+    QTRY_VERIFY2_WITH_TIMEOUT(bridgeErrors().contains(told), qPrintable(bridgeErrors()), stepMs);
+    // A change in the directory scans it again; the clash is not told again.
+    QFile other(directory + "/ORVA_other");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    m_peer->publish(topic("ORVA_x.y/set"), R"({"brightness":3})");
+    QCOMPARE(given->waitForFrames(2, 5000).value(1), "A5 5A FF C0 00 00 00 00 03 03 00 01");
+    QCOMPARE(bridgeErrors().count(told), 1);
+    QVERIFY(m_peer->payloads(topic("ORVA_x_y/availability"), mark).isEmpty());
+    QVERIFY(found->frames().isEmpty());
+    // The node is the given controller's: its configurations stay.
+    for (const QString &config : configs("ORVA_x_y")) {
+        const QList<QByteArray> told = m_peer->payloads(config);
+        QVERIFY2(!told.isEmpty() && !told.contains(QByteArray()), qPrintable(config));
+    }
 }
 
 // Beside the ports, a pattern meets files, links to them, directories,
