@@ -18,17 +18,6 @@ namespace OrvaCli {
 
 namespace {
 
-// The line on which the text of `data` starts.
-int startLine(const QByteArray &data)
-{
-    int start = 0;
-    while (start < data.size() && QChar::isSpace(uchar(data.at(start))))
-        ++start;
-    return int(data.left(start).count('\n')) + 1;
-}
-
-// A backup is the output of get --json: one object, or one object per line
-// (JSON Lines). A single object may also span several lines.
 // One object of a backup: the line it starts on, and its text, in which
 // QJsonDocument would not see a key given twice.
 struct BackupObject
@@ -57,31 +46,59 @@ QString readEntry(const BackupObject &object, BackupEntry *entry)
     return message;
 }
 
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A backup is what get --json wrote: one object, or one per line (JSON
+// Lines). The objects may also be laid out otherwise, spread over lines as
+// jq . prints them: QJsonDocument reads the first value of what is left and
+// tells where the next one begins, as the garbage after it.
+bool splitBackup(const QByteArray &data, const QString &source, QList<BackupObject> *objects,
+                 QString *error)
+{
+    int line = 1;
+    int position = 0;
+    for (;;) {
+        for (; position < data.size() && isJsonSpace(data.at(position)); ++position)
+            line += data.at(position) == '\n';
+        if (position == data.size())
+            return true;
+        const QByteArray rest
+                = QByteArray::fromRawData(data.constData() + position, data.size() - position);
+        QJsonParseError parseError;
+        QJsonDocument document = QJsonDocument::fromJson(rest, &parseError);
+        int length = int(rest.size());
+        if (parseError.error == QJsonParseError::GarbageAtEnd) {
+            length = parseError.offset;
+            document = QJsonDocument::fromJson(rest.left(length), &parseError);
+        }
+        const QByteArray text = rest.left(length);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            const bool broken = parseError.error != QJsonParseError::NoError;
+            // An object cut short is found out at the end of the text: the
+            // line is that of its last character, not the empty one after.
+            const QByteArray before = rest.left(parseError.offset).trimmed();
+            const int at = broken ? line + int(before.count('\n')) : line;
+            *error = QStringLiteral("%1:%2: %3")
+                             .arg(source)
+                             .arg(at)
+                             .arg(broken ? parseError.errorString() : Cli::tr("not an object"));
+            return false;
+        }
+        objects->append({ line, document.object(), text });
+        line += int(text.count('\n'));
+        position += length;
+    }
+}
+
 bool parseBackup(const QByteArray &data, const QString &source, QList<BackupEntry> *entries,
                  QString *error)
 {
     QList<BackupObject> objects;
-    const QJsonDocument whole = QJsonDocument::fromJson(data);
-    if (whole.isObject()) {
-        objects.append({ startLine(data), whole.object(), data });
-    } else {
-        const QList<QByteArray> lines = data.split('\n');
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].trimmed().isEmpty())
-                continue;
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(lines[i], &parseError);
-            if (!document.isObject()) {
-                *error = QStringLiteral("%1:%2: %3")
-                                 .arg(source)
-                                 .arg(i + 1)
-                                 .arg(document.isNull() ? parseError.errorString()
-                                                        : Cli::tr("not an object"));
-                return false;
-            }
-            objects.append({ i + 1, document.object(), lines[i] });
-        }
-    }
+    if (!splitBackup(data, source, &objects, error))
+        return false;
     if (objects.isEmpty()) {
         *error = Cli::tr("%1 holds no configuration").arg(source);
         return false;

@@ -10,7 +10,7 @@
 #include <QString>
 
 // Reading back what `get --json` wrote: one object, or one object per line
-// (JSON Lines).
+// (JSON Lines), or the same objects spread over lines (jq .).
 namespace OrvaCli {
 
 // One object of a backup, with the line it starts on for messages.

@@ -615,6 +615,13 @@ void tst_Cli::failures_data()
              "colorOrder, brightness, speed, leds");
     badInput("JSON Lines with a broken line", "{\"leds\":3}\n{\"leds\" 4}\n",
              "standard input:2: missing name separator");
+    badInput("objects spread over lines, one broken", "{\n  \"leds\": 3\n}\n{\n  \"leds\" 4\n}\n",
+             "standard input:5: missing name separator");
+    badInput("objects spread over lines, one cut short", "{\n  \"leds\": 3\n}\n{\n  \"leds\": 4\n",
+             "standard input:5: unterminated object");
+    badInput("objects spread over lines, a value out of range",
+             "{\n  \"leds\": 3\n}\n\n{\n  \"leds\": 300\n}\n",
+             "standard input:5: leds must be 0 to 255");
     badInput("JSON that is not an object", "[{\"leds\":3}]", "standard input:1: not an object");
     badInput("JSON key given twice", R"({"brightness":11,"brightness":22})",
              "standard input:1: brightness is given more than once");
@@ -1039,6 +1046,14 @@ void tst_Cli::restoreToTheirPorts_data()
     const QString first = "A5 5A FF C1, A5 5A FF C0 0D 01 02 03 40 05 06 09";
     QTest::newRow("without --port: to the ports in the file, each its own")
             << fleet << QStringList{ "set", "--json", "@file" } << 0
+            << QStringList{ "orva-cli: all 2 controllers succeeded" }
+            << QStringList{ first, "", third };
+    // As jq . prints it: each object spread over lines.
+    QString pretty;
+    for (const QString &line : fleet.split('\n', Qt::SkipEmptyParts))
+        pretty += QJsonDocument::fromJson(line.toUtf8()).toJson(QJsonDocument::Indented);
+    QTest::newRow("pretty-printed: to the ports in the file, each its own")
+            << pretty << QStringList{ "set", "--json", "@file" } << 0
             << QStringList{ "orva-cli: all 2 controllers succeeded" }
             << QStringList{ first, "", third };
     QTest::newRow("with --port: only those, each its own")
