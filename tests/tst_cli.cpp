@@ -1137,7 +1137,7 @@ void tst_Cli::fileLimit()
     constexpr rlim_t limit = 24;
     struct rlimit own = {};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
-    if (own.rlim_max < 4 * ports + limit)
+    if (own.rlim_max < limit + 4 * rlim_t(ports))
         QSKIP("the hard limit of open files is too low for the soft one to grow");
     QStringList devices;
     QStringList arguments;
