@@ -65,17 +65,17 @@
         <translation>%1 nimmt keine Argumente</translation>
     </message>
     <message>
-        <location filename="../cli/backup.cpp" line="+79"/>
+        <location filename="../cli/backup.cpp" line="+87"/>
         <source>not an object</source>
         <translation>kein Objekt</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+16"/>
         <source>%1 holds no configuration</source>
         <translation>%1 enthält keine Konfiguration</translation>
     </message>
     <message>
-        <location line="-34"/>
+        <location line="-62"/>
         <source>port must be a string</source>
         <translation>port muss eine Zeichenkette sein</translation>
     </message>
@@ -85,7 +85,7 @@
         <translation>kein Feld zum Setzen</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+81"/>
         <source>cannot read %1: %2</source>
         <translation>%1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -418,12 +418,22 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Nutzdaten sind ein leerer Befehl</translation>
     </message>
     <message>
-        <location filename="../mqtt/main.cpp" line="+36"/>
+        <location filename="../mqtt/main.cpp" line="+39"/>
         <source>socketpair failed</source>
         <translation>socketpair fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
+        <source>another bridge on this host (PID %1) uses the client id %2 on %3:%4; exiting rather than taking its session (give each bridge its own --client-id or --topic-prefix)</source>
+        <translation>eine andere Bridge auf diesem Rechner (PID %1) verwendet die Client-ID %2 auf %3:%4; Ende, statt ihr die Sitzung zu nehmen (jeder Bridge ihre eigene --client-id oder --topic-prefix geben)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>cannot claim the client id on this host: %1</source>
+        <translation>die Client-ID kann auf diesem Rechner nicht belegt werden: %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>the broker refused the connection: %1</source>
         <translation>der Broker hat die Verbindung abgelehnt: %1</translation>
     </message>
@@ -433,7 +443,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+70"/>
+        <location filename="../mqtt/options.cpp" line="+72"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -443,7 +453,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+60"/>
         <source>%1: the ID before = is empty</source>
         <translation>%1: die ID vor = ist leer</translation>
     </message>
@@ -516,18 +526,23 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     <message>
         <location line="+0"/>
         <location line="+3"/>
-        <location line="+9"/>
+        <location line="+8"/>
         <location line="+3"/>
         <source>file</source>
         <translation>Datei</translation>
     </message>
     <message>
-        <location line="-12"/>
+        <location line="-11"/>
         <source>CA certificates for mqtts:// (default: the system&apos;s).</source>
         <translation>CA-Zertifikate für mqtts:// (Vorgabe: die des Systems).</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+3"/>
+        <source>MQTT client id (default %1, from the machine id and the topic prefix).</source>
+        <translation>MQTT-Client-ID (Vorgabe %1, aus der Machine-ID und dem Topic-Präfix).</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>id</source>
         <translation>ID</translation>
     </message>
@@ -608,7 +623,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 %2 kann nicht gelesen werden</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>--client-id must be one topic level without + or #</source>
         <translation>--client-id muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
@@ -654,12 +669,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie Adapter kommen und gehen.</translation>
     </message>
     <message>
-        <location line="+19"/>
-        <source>MQTT client id (default %1, from the machine id).</source>
-        <translation>MQTT-Client-ID (Vorgabe %1, aus der Maschinen-ID).</translation>
-    </message>
-    <message>
-        <location line="+50"/>
+        <location line="+68"/>
         <source>--rate and --baud are the same option; give one</source>
         <translation>--rate und --baud sind dieselbe Option; nur eine angeben</translation>
     </message>
@@ -669,7 +679,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 muss 250000 oder 500000 sein</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+53"/>
         <source>no controller: give --port or --all-ports</source>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
@@ -697,24 +707,34 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+215"/>
+        <location filename="../mqtt/bridge.cpp" line="+217"/>
+        <source>%1 gives the ID %2, which Home Assistant cannot tell from %3 (%4); not served</source>
+        <translation>%1 ergibt die ID %2, die Home Assistant nicht von %3 unterscheiden kann (%4); nicht bedient</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+65"/>
         <source>%1: forgotten</source>
         <translation>%1: vergessen</translation>
     </message>
     <message>
         <location line="+16"/>
-        <location line="+198"/>
+        <location line="+204"/>
         <location line="+16"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
     </message>
     <message>
-        <location line="-55"/>
+        <location line="-64"/>
+        <source>%1: %2; left alone</source>
+        <translation>%1: %2; unberührt gelassen</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>not a JSON object</source>
         <translation>kein JSON-Objekt</translation>
     </message>
@@ -732,7 +752,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         </translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+19"/>
+        <source>written by a bridge on another host (%1)</source>
+        <translation>von einer Bridge auf einem anderen Rechner geschrieben (%1)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>it names %1, which this bridge was not given</source>
+        <translation>er nennt %1, das dieser Bridge nicht angegeben wurde</translation>
+    </message>
+    <message>
+        <location line="+59"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
@@ -910,7 +940,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+23"/>
-        <location filename="../cli/backup.cpp" line="-69"/>
+        <location filename="../cli/backup.cpp" line="-97"/>
         <location filename="../mqtt/commands.cpp" line="-10"/>
         <source>%1 is given more than once</source>
         <translation>%1 ist mehrfach angegeben</translation>

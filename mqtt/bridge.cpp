@@ -453,7 +453,13 @@ void Bridge::endSweep()
 {
     m_client.unsubscribe(recordTopic());
     m_client.unsubscribe(bridgeTopic());
-    const QJsonDocument document = QJsonDocument::fromJson(m_recorded);
+    QJsonDocument document = QJsonDocument::fromJson(m_recorded);
+    const QString notOurs = othersRecord(document.object());
+    if (!notOurs.isEmpty()) {
+        printMessage(tr("%1: %2; left alone").arg(recordTopic(), notOurs));
+        document = QJsonDocument();
+        m_recorded.clear();
+    }
     const QJsonObject recorded = document.object().value(QStringLiteral("controllers")).toObject();
     int ignored = 0;
     QString problem;
@@ -527,6 +533,27 @@ void Bridge::endSweep()
     publishRecords();
 }
 
+// Why the record is another bridge's that has this client id too, and not
+// this one's to empty; empty when it is this bridge's own. This host's
+// bridges cannot share a client id (see ClientIdClaim), so a record this
+// host wrote is its own. A record from before records named their host is
+// trusted only as far as it names ports this bridge was given.
+QString Bridge::othersRecord(const QJsonObject &record) const
+{
+    const QJsonValue host = record.value(QStringLiteral("host"));
+    if (host.isString())
+        return host.toString() == m_options.host
+                ? QString()
+                : tr("written by a bridge on another host (%1)").arg(quoted(host.toString()));
+    const QJsonObject controllers = record.value(QStringLiteral("controllers")).toObject();
+    for (auto it = controllers.begin(); it != controllers.end(); ++it) {
+        const QString port = it.value().toObject().value(QStringLiteral("port")).toString();
+        if (!isGiven(port))
+            return tr("it names %1, which this bridge was not given").arg(quoted(port));
+    }
+    return QString();
+}
+
 void Bridge::publishRecords()
 {
     if (m_sweeping || !m_client.isConnected())
@@ -541,7 +568,8 @@ void Bridge::publishRecords()
     const QJsonObject bridge{ { QStringLiteral("configs"),
                                 QJsonArray::fromStringList(m_bridgeConfigs) } };
     m_client.publish(recordTopic(),
-                     compact(QJsonObject{ { QStringLiteral("controllers"), controllers },
+                     compact(QJsonObject{ { QStringLiteral("host"), m_options.host },
+                                          { QStringLiteral("controllers"), controllers },
                                           { QStringLiteral("bridge"), bridge } }),
                      true);
 }

@@ -74,6 +74,7 @@ private:
     void finishLinks();
     QString recordTopic() const;
     void endSweep();
+    QString othersRecord(const QJsonObject &record) const;
     void publishRecords();
     QString topic(const QString &id, const char *leaf) const;
     QString bridgeTopic() const;

@@ -5,6 +5,7 @@
 // Assistant's discovery and a plain JSON interface for other clients.
 
 #include "bridge.h"
+#include "clientidclaim.h"
 #include "filelimit.h"
 #include "messages.h"
 #include "options.h"
@@ -15,7 +16,9 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
@@ -34,6 +37,27 @@ int main(int argc, char *argv[])
     // and the ports are closed on the way out.
     if (!Orva::exitOnSignals(&app, { SIGINT, SIGTERM })) {
         OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("socketpair failed"));
+        return OrvaMqtt::StartFailed;
+    }
+    OrvaMqtt::ClientIdClaim claim;
+    qint64 holder = 0;
+    switch (claim.claim(options.broker.host + QLatin1Char(':')
+                                + QString::number(options.broker.port),
+                        options.broker.clientId, &holder)) {
+    case OrvaMqtt::ClientIdClaim::Result::Claimed:
+        break;
+    case OrvaMqtt::ClientIdClaim::Result::Held:
+        OrvaMqtt::printMessage(
+                OrvaMqtt::Texts::tr("another bridge on this host (PID %1) uses the client id %2"
+                                    " on %3:%4; exiting rather than taking its session (give"
+                                    " each bridge its own --client-id or --topic-prefix)")
+                        .arg(holder)
+                        .arg(options.broker.clientId, options.broker.host)
+                        .arg(options.broker.port));
+        return OrvaMqtt::TakenOver;
+    case OrvaMqtt::ClientIdClaim::Result::Failed:
+        OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("cannot claim the client id on this host: %1")
+                                       .arg(QString::fromLocal8Bit(strerror(errno))));
         return OrvaMqtt::StartFailed;
     }
     OrvaMqtt::Bridge bridge(options);

@@ -29,6 +29,8 @@ namespace OrvaMqtt {
 
 namespace {
 
+constexpr char defaultTopicPrefix[] = "orva";
+
 int usageError(const QString &message)
 {
     printMessage(message);
@@ -86,7 +88,7 @@ bool readPassword(const QString &fileName, QByteArray *password)
 // fresh Raspberry Pi is "raspberrypi") do not take each other's session.
 // It is derived from the machine id with an application id of our own, so
 // the machine id itself is never published.
-QString defaultClientId()
+QString machineClientId()
 {
     constexpr sd_id128_t application
             = SD_ID128_MAKE(05, 4e, 52, 7b, a8, 89, 41, c4, 85, 5e, 4b, 4f, be, a4, de, 59);
@@ -98,6 +100,18 @@ QString defaultClientId()
     static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
     return QStringLiteral("orva-mqtt-")
             + QSysInfo::machineHostName().replace(other, QStringLiteral("_"));
+}
+
+// A bridge of another topic prefix is another bridge, with an id of its
+// own; the default prefix keeps the id it always had, so that a bridge's
+// record and its devices survive an upgrade.
+QString defaultClientId(const QString &topicPrefix)
+{
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
+    const QString machine = machineClientId();
+    if (topicPrefix == QLatin1String(defaultTopicPrefix))
+        return machine;
+    return machine + QLatin1Char('-') + QString(topicPrefix).replace(other, QStringLiteral("_"));
 }
 
 // The device file of a port given by name ("ttyUSB0") or path.
@@ -256,12 +270,11 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption caFile(
             QStringLiteral("ca-file"),
             Texts::tr("CA certificates for mqtts:// (default: the system's)."), Texts::tr("file"));
-    const QString defaultId = defaultClientId();
-    const QCommandLineOption clientId(QStringLiteral("client-id"),
-                                      Texts::tr("MQTT client id (default %1, from the machine"
-                                                " id).")
-                                              .arg(defaultId),
-                                      Texts::tr("id"), defaultId);
+    const QCommandLineOption clientId(
+            QStringLiteral("client-id"),
+            Texts::tr("MQTT client id (default %1, from the machine id and the topic prefix).")
+                    .arg(defaultClientId(QLatin1String(defaultTopicPrefix))),
+            Texts::tr("id"));
     const QCommandLineOption certFile(
             QStringLiteral("cert-file"),
             Texts::tr("Client certificate for mqtts://, with --key-file."), Texts::tr("file"));
@@ -270,7 +283,7 @@ int parseOptions(const QStringList &arguments, Options *options)
                                      Texts::tr("file"));
     const QCommandLineOption topicPrefix(QStringLiteral("topic-prefix"),
                                          Texts::tr("First topic levels (default orva)."),
-                                         Texts::tr("prefix"), QStringLiteral("orva"));
+                                         Texts::tr("prefix"), QLatin1String(defaultTopicPrefix));
     const QCommandLineOption discoveryPrefix(
             QStringLiteral("discovery-prefix"),
             Texts::tr("Home Assistant's discovery prefix (default homeassistant)."),
@@ -343,8 +356,9 @@ int parseOptions(const QStringList &arguments, Options *options)
         settings.certFile = parser.value(certFile);
         settings.keyFile = parser.value(keyFile);
     }
-    settings.clientId = parser.value(clientId);
     options->topicPrefix = parser.value(topicPrefix);
+    settings.clientId = parser.isSet(clientId) ? parser.value(clientId)
+                                               : defaultClientId(options->topicPrefix);
     options->discoveryPrefix = parser.value(discoveryPrefix);
     options->discovery = !parser.isSet(noDiscovery);
     if (!validTopicPart(settings.clientId, false) || settings.clientId.toUtf8().size() > 65535)
@@ -352,6 +366,7 @@ int parseOptions(const QStringList &arguments, Options *options)
     if (!validTopicPart(options->topicPrefix, true)
         || !validTopicPart(options->discoveryPrefix, true))
         return usageError(Texts::tr("topic prefixes must be topic levels without + or #"));
+    options->host = machineClientId();
     settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
                                  .arg(options->topicPrefix, settings.clientId);
 

@@ -32,6 +32,9 @@ struct Options
     QString discoveryPrefix;
     bool discovery = true;
     Paces paces;
+    // This host among the bridges, as its record names it: the machine's
+    // part of the default client id, which gives nothing of the machine id.
+    QString host;
 };
 
 // The statuses orva-mqtt uses of the programs' common table.

@@ -57,6 +57,15 @@ QStringList shortPaces(const QStringList &shipping)
     return options;
 }
 
+QString defaultClientId()
+{
+    QProcess help;
+    help.start(QStringLiteral(ORVA_MQTT_PATH), { QStringLiteral("--help") });
+    help.waitForFinished(5000);
+    static const QRegularExpression id(QStringLiteral("default (orva-mqtt-\\S+),"));
+    return id.match(QString::fromUtf8(help.readAllStandardOutput())).captured(1);
+}
+
 int shortPaceMs(const QString &name)
 {
     for (const auto &pace : shortPaceValues) {

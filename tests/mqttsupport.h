@@ -109,6 +109,10 @@ QStringList shortPaces(const QStringList &shipping = {});
 // The short value of the pace `name` ("save-interval-ms").
 int shortPaceMs(const QString &name);
 
+// The client id orva-mqtt takes by default with the default topic prefix,
+// as its --help tells; it also names this host in the bridge's record.
+QString defaultClientId();
+
 // The record of a SET_CFG frame as the device's log shows it.
 Orva::Config recordOf(const QString &frame);
 

@@ -44,6 +44,8 @@ private slots:
     void discoveryRemoval();
     void strangeRecord_data();
     void strangeRecord();
+    void othersRecord_data();
+    void othersRecord();
     void commands_data();
     void commands();
     void fleetTopic();
@@ -751,7 +753,8 @@ void tst_Mqtt::strangeRecord()
     const QString records = topic("bridge/" + m_clientId + "/discovery");
     const QByteArray record
             = QJsonDocument(
-                      QJsonObject{ { "controllers",
+                      QJsonObject{ { "host", defaultClientId() },
+                                   { "controllers",
                                      QJsonObject{ { "gone",
                                                     QJsonObject{ { "port", "/dev/gone" },
                                                                  { "configs",
@@ -787,6 +790,59 @@ void tst_Mqtt::strangeRecord()
     QVERIFY2(!errors.contains("removing the discovery configuration"), qPrintable(errors));
     if (foreign)
         QVERIFY(m_peer->payloads(config.toString(), mark).isEmpty());
+}
+
+void tst_Mqtt::othersRecord_data()
+{
+    QTest::addColumn<QString>("host"); // of the record; "@": this one's, empty: none
+    QTest::addColumn<QString>("leftAlone"); // why, as the bridge tells it; empty: emptied
+
+    QTest::newRow("this host's: a controller no port names is emptied") << "@" << QString();
+    QTest::newRow("another host's: left alone")
+            << "orva-mqtt-0123456789ab"
+            << "written by a bridge on another host (\"orva-mqtt-0123456789ab\"); left alone";
+    QTest::newRow("an older bridge's, naming a port not given: left alone")
+            << QString() << "it names \"/dev/gone\", which this bridge was not given; left alone";
+}
+
+// A bridge empties what its record names only with proof that the record
+// is its own: the same client id may be in use on another host, and the
+// record is that bridge's then.
+void tst_Mqtt::othersRecord()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, leftAlone);
+    const QString records = topic("bridge/" + m_clientId + "/discovery");
+    QJsonObject record{
+        { "controllers",
+          QJsonObject{ { "gone",
+                         QJsonObject{ { "port", "/dev/gone" }, { "configs", QJsonArray() } } } } }
+    };
+    if (!host.isEmpty())
+        record.insert("host", host == "@" ? defaultClientId() : host);
+    const QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    m_peer->publish(records, payload, true);
+    m_peer->publish(topic("gone/availability"), "offline", true);
+    QVERIFY(!m_peer->waitFor(topic("gone/availability"), 0, "offline").isEmpty());
+    QVERIFY(!m_peer->waitFor(records, 0, payload).isEmpty());
+
+    const int mark = m_peer->size();
+    startDevices(1);
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    // The record it publishes itself names this host and what it serves.
+    const QJsonObject own = jsonObject(m_peer->waitFor(records, mark));
+    QCOMPARE(own.value("host").toString(), defaultClientId());
+    QCOMPARE(own.value("controllers").toObject().keys(), QStringList{ "stage1" });
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    const bool emptied = m_peer->payloads(topic("gone/availability"), mark).contains(QByteArray());
+    QCOMPARE(emptied, leftAlone.isEmpty());
+    const QString errors = bridgeErrors();
+    if (!leftAlone.isEmpty())
+        QVERIFY2(errors.contains(records + ": " + leftAlone), qPrintable(errors));
+    else
+        QVERIFY2(!errors.contains("left alone"), qPrintable(errors));
 }
 
 void tst_Mqtt::commands_data()

@@ -324,7 +324,9 @@ void tst_MqttPorts::nothingPresentWaits()
           QJsonArray{ m_discoveryPrefix + "/binary_sensor/" + node + "/connection/config",
                       m_discoveryPrefix + "/sensor/" + node + "/controllers_online/config" } }
     };
-    const QJsonObject none{ { "controllers", QJsonObject() }, { "bridge", bridge } };
+    const QJsonObject none{ { "host", defaultClientId() },
+                            { "controllers", QJsonObject() },
+                            { "bridge", bridge } };
     QCOMPARE(jsonObject(m_peer->waitFor(records())), none);
 }
 

@@ -245,7 +245,10 @@ private slots:
     void portHeldByTheBridge_data();
     void portHeldByTheBridge();
     void sameClientId();
+    void defaultClientId_data();
     void defaultClientId();
+    void twoBridgesOnOneHost_data();
+    void twoBridgesOnOneHost();
     void readiness_data();
     void readiness();
     void watchdog_data();
@@ -478,7 +481,8 @@ void tst_MqttService::portHeldByTheBridge()
              QStringList{ "A5 5A FF C0 00 00 00 00 07 03 00 01" });
 }
 
-// Two bridges with one client id: the one that was connected first hears
+// Two bridges with one client id on two hosts: the one that was connected
+// first hears
 // that the other took its session, says so and exits 5 without taking it
 // back; the other keeps the session and serves its controller.
 void tst_MqttService::sameClientId()
@@ -492,8 +496,12 @@ void tst_MqttService::sameClientId()
     QVERIFY(m_bridge.waitForStarted(5000));
     m_devices[0]->waitForFrames(1, 5000);
     QVERIFY2(!peer.waitFor(topic("stage1/state")).isEmpty(), qPrintable(bridgeErrors()));
+    // As a bridge on another host would, which this host's claim on the
+    // client id cannot see: the same broker, under another name.
     QProcess second;
-    second.start(QStringLiteral(ORVA_MQTT_PATH), bridgeArguments(broker.url(), { "stage2" }));
+    second.start(
+            QStringLiteral(ORVA_MQTT_PATH),
+            bridgeArguments(QString(broker.url()).replace("127.0.0.1", "localhost"), { "stage2" }));
     QVERIFY(second.waitForStarted(5000));
 
     QVERIFY2(m_bridge.waitForFinished(10000), qPrintable(bridgeErrors()));
@@ -544,37 +552,113 @@ void tst_MqttService::sameClientId()
     second.waitForFinished(3000);
 }
 
+void tst_MqttService::defaultClientId_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix"); // of the id, after the machine's
+
+    QTest::newRow("the default prefix: the id it always had") << "orva"
+                                                              << "";
+    QTest::newRow("another prefix: an id of its own") << "home/orva.2"
+                                                      << "-home_orva_2";
+}
+
 // Without --client-id the id comes from the machine id, the same on every
-// run, without giving the machine id away.
+// run, without giving the machine id away; a bridge of another prefix is
+// another bridge, with another id.
 void tst_MqttService::defaultClientId()
 {
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
     QFile machineId(QStringLiteral("/etc/machine-id"));
     if (!machineId.open(QIODevice::ReadOnly) || machineId.readAll().trimmed().size() != 32)
         QSKIP("no machine id: the default is the host name");
     machineId.seek(0);
     const QByteArray machine = machineId.readAll().trimmed();
 
-    const auto helpId = [] {
-        QProcess help;
-        help.start(QStringLiteral(ORVA_MQTT_PATH), { "--help" });
-        help.waitForFinished(5000);
-        const QRegularExpression id(QStringLiteral("default (orva-mqtt-\\S+),"));
-        return id.match(QString::fromUtf8(help.readAllStandardOutput())).captured(1);
-    };
-    const QString id = helpId();
+    const QString id = ::defaultClientId();
     QVERIFY2(QRegularExpression(QStringLiteral("^orva-mqtt-[0-9a-f]{12}$")).match(id).hasMatch(),
              qPrintable(id));
     QVERIFY(!machine.contains(id.mid(10).toLatin1()));
-    QCOMPARE(helpId(), id);
+    QCOMPARE(::defaultClientId(), id);
 
     // The bridge uses it.
     startDevices(1);
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH),
-                   { "--broker", m_broker->url(), "--topic-prefix", m_prefix, "--discovery-prefix",
+                   { "--broker", m_broker->url(), "--topic-prefix", prefix, "--discovery-prefix",
                      m_discoveryPrefix, "--port", m_links.filePath("stage1") });
     QVERIFY(m_bridge.waitForStarted(5000));
-    QVERIFY2(!m_peer->waitFor(topic("bridge/" + id + "/availability"), 0, "online").isEmpty(),
+    QVERIFY2(!m_peer->waitFor(prefix + "/bridge/" + id + suffix + "/availability", 0, "online")
+                      .isEmpty(),
              qPrintable(bridgeErrors()));
+}
+
+void tst_MqttService::twoBridgesOnOneHost_data()
+{
+    // Options beside the broker and the port; "@" stands for this run's
+    // prefix.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("refused"); // the second gives way
+
+    QTest::newRow("default ids, one prefix: the second gives way")
+            << QStringList{ "--topic-prefix", "@a" } << QStringList{ "--topic-prefix", "@a" }
+            << true;
+    QTest::newRow("default ids, two prefixes: both serve")
+            << QStringList{ "--topic-prefix", "@a" } << QStringList{ "--topic-prefix", "@b" }
+            << false;
+    QTest::newRow("one --client-id, two prefixes: the second gives way")
+            << QStringList{ "--topic-prefix", "@a", "--client-id", "@same" }
+            << QStringList{ "--topic-prefix", "@b", "--client-id", "@same" } << true;
+}
+
+// The README's quick start, run by hand where the service runs: a second
+// bridge whose client id this host's first already uses on the broker says
+// so and exits 5 before it connects, so the first keeps its session, its
+// record and its controllers, whatever the prefixes.
+void tst_MqttService::twoBridgesOnOneHost()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, refused);
+    first.replaceInStrings("@", m_prefix);
+    second.replaceInStrings("@", m_prefix);
+    startDevices(2);
+    const auto arguments = [this](const QStringList &options, const QString &port) {
+        return QStringList{ "--broker",        m_broker->url(), "--discovery-prefix",
+                            m_discoveryPrefix, "--port",        m_links.filePath(port) }
+        + options + shortPaces();
+    };
+    const QString firstPrefix = first.at(1);
+    m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), arguments(first, "stage1"));
+    QVERIFY(m_bridge.waitForStarted(5000));
+    QVERIFY2(!m_peer->waitFor(firstPrefix + "/stage1/availability", 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QProcess other;
+    other.start(QStringLiteral(ORVA_MQTT_PATH), arguments(second, "stage2"));
+    QVERIFY(other.waitForStarted(5000));
+    if (refused) {
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 5);
+        const QString errors = QString::fromUtf8(other.readAllStandardError());
+        QVERIFY2(errors.startsWith(QString("orva-mqtt: another bridge on this host (PID %1) uses"
+                                           " the client id ")
+                                           .arg(m_bridge.processId())),
+                 qPrintable(errors));
+        QVERIFY(m_devices[1]->frames().isEmpty());
+    } else {
+        QVERIFY(!m_peer->waitFor(second.at(1) + "/stage2/availability", 0, "online").isEmpty());
+    }
+    // The first never lost its session, and a command still reaches its
+    // controller.
+    m_peer->publish(firstPrefix + "/stage1/set", R"({"brightness":6})");
+    QCOMPARE(framesAfterStart(0, 1), QStringList{ "A5 5A FF C0 00 00 00 00 06 03 00 01" });
+    const QString errors = bridgeErrors();
+    QCOMPARE(errors.count("connected to the broker"), 1);
+    QVERIFY2(!errors.contains("lost the broker"), qPrintable(errors));
+    QCOMPARE(m_bridge.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished(3000);
 }
 
 void tst_MqttService::readiness_data()
