@@ -4,6 +4,7 @@
 #include "cli.h"
 
 #include "backup.h"
+#include "filelimit.h"
 #include "output.h"
 #include "portpattern.h"
 #include "terminaltext.h"
@@ -257,13 +258,27 @@ int Cli::exitCodeOf(Outcome outcome)
 // port after another. So the ports are opened side by side, on enough
 // threads that the syncs of a fleet overlap (they wait on the disk, not on
 // the processor), then handed to this one, whose event loop serves them.
+namespace {
+
+// Each thread's event loop takes a descriptor that it cannot do without
+// (the toolkit aborts when it gets none), so under a low limit of open
+// files the threads stay a small part of it and the ports take the rest:
+// one beyond the limit fails and says so.
+int openingThreads()
+{
+    constexpr int most = 32;
+    const long limit = openFileLimit();
+    return limit < 0 ? most : int(qBound<long>(1, limit / 64, most));
+}
+
+} // namespace
+
 std::vector<std::unique_ptr<Controller>> Cli::openControllers(std::vector<Report> *reports) const
 {
-    constexpr int openingThreads = 32;
     std::vector<std::unique_ptr<Controller>> controllers(reports->size());
     QThread *const home = QThread::currentThread();
     QThreadPool pool;
-    pool.setMaxThreadCount(openingThreads);
+    pool.setMaxThreadCount(openingThreads());
     for (int i = 0; i < m_controllers.size(); ++i) {
         pool.start(
                 QRunnable::create([settings = m_controllers.at(i), report = &(*reports)[size_t(i)],

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <climits>
+
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -22,6 +24,16 @@ void raiseOpenFileLimit()
     // and a port beyond it says so when it does not open.
     ::setrlimit(RLIMIT_NOFILE, &limit);
 #endif
+}
+
+long openFileLimit()
+{
+#ifdef Q_OS_UNIX
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return long(qMin<rlim_t>(limit.rlim_cur, rlim_t(LONG_MAX)));
+#endif
+    return -1;
 }
 
 } // namespace Orva

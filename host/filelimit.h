@@ -13,6 +13,9 @@ namespace Orva {
 // changed when the two are equal, as orva-mqtt's service sets them.
 void raiseOpenFileLimit();
 
+// The soft limit of open files; -1 when there is none or it is not known.
+long openFileLimit();
+
 } // namespace Orva
 
 #endif // FILELIMIT_H

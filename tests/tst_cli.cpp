@@ -1116,9 +1116,13 @@ void tst_Cli::restoreToTheirPorts()
 void tst_Cli::fileLimit_data()
 {
     QTest::addColumn<bool>("hardLimitLow"); // else only the soft limit is
+    QTest::addColumn<int>("ports");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("soft and hard limit low: the ports beyond it name it") << true << 3;
-    QTest::newRow("soft limit low: raised to the hard one at start") << false << 0;
+    QTest::newRow("soft and hard limit low: the ports beyond it name it") << true << 10 << 3;
+    QTest::newRow("soft limit low: raised to the hard one at start") << false << 10 << 0;
+    // A thread that opens ports cannot do without its event loop's
+    // descriptor: as many threads as ports would end the program.
+    QTest::newRow("more ports than the limit has room for threads") << true << 40 << 3;
 }
 
 // More ports than the limit of open files allows: each takes two
@@ -1127,13 +1131,13 @@ void tst_Cli::fileLimit_data()
 void tst_Cli::fileLimit()
 {
     QFETCH(bool, hardLimitLow);
+    QFETCH(int, ports);
     QFETCH(int, exitCode);
     if (QStandardPaths::findExecutable("prlimit").isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
-    // Beside the ports, each of the threads that open them (one a port
-    // here) holds a descriptor for its event loop: the limit leaves room
-    // for them and the standard ones, and for some of the ports only.
-    constexpr int ports = 10;
+    // Beside the ports, each of the threads that open them holds a
+    // descriptor for its event loop: the limit leaves room for a few of
+    // them and the standard ones, and for some of the ports only.
     constexpr rlim_t limit = 24;
     struct rlimit own = {};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
