@@ -393,7 +393,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location filename="../mqtt/mqttclient.cpp" line="+508"/>
+        <location filename="../mqtt/mqttclient.cpp" line="+510"/>
         <source>payload of %1 bytes is over the limit of %2</source>
         <translation>die Nutzdaten von %1 Bytes überschreiten die Grenze von %2</translation>
     </message>
@@ -418,12 +418,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Nutzdaten sind ein leerer Befehl</translation>
     </message>
     <message>
-        <location filename="../mqtt/main.cpp" line="+39"/>
+        <location filename="../mqtt/main.cpp" line="+40"/>
         <source>socketpair failed</source>
         <translation>socketpair fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+23"/>
         <source>another bridge on this host (PID %1) uses the client id %2 on %3:%4; exiting rather than taking its session (give each bridge its own --client-id or --topic-prefix)</source>
         <translation>eine andere Bridge auf diesem Rechner (PID %1) verwendet die Client-ID %2 auf %3:%4; Ende, statt ihr die Sitzung zu nehmen (jeder Bridge ihre eigene --client-id oder --topic-prefix geben)</translation>
     </message>
@@ -433,12 +433,38 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Client-ID kann auf diesem Rechner nicht belegt werden: %1</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../mqtt/forgetbridge.cpp" line="+41"/>
+        <source>the bridge %1 is online; stop it first</source>
+        <translation>die Bridge %1 ist online; zuerst beenden</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 holds no record of a bridge; nothing to forget</source>
+        <translation>%1 enthält keinen Eintrag einer Bridge; nichts zu vergessen</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <location filename="../mqtt/main.cpp" line="+7"/>
         <source>the broker refused the connection: %1</source>
         <translation>der Broker hat die Verbindung abgelehnt: %1</translation>
     </message>
     <message>
         <location line="+5"/>
+        <source>nothing forgotten: no answer from the broker %1:%2 in %3 s</source>
+        <translation>nichts vergessen: keine Antwort vom Broker %1:%2 in %3 s</translation>
+    </message>
+    <message>
+        <location line="+86"/>
+        <source>%1: served by the bridge %2 now; left to it</source>
+        <translation>%1: jetzt von der Bridge %2 bedient; ihr überlassen</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>emptying %1</source>
+        <translation>leere %1</translation>
+    </message>
+    <message>
+        <location filename="../mqtt/main.cpp" line="+5"/>
         <source>another client connected with the client id %1 and took the session; exiting rather than taking it back (give each bridge its own --client-id)</source>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
@@ -543,11 +569,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location line="+21"/>
         <source>id</source>
         <translation>ID</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-18"/>
         <source>Client certificate for mqtts://, with --key-file.</source>
         <translation>Client-Zertifikat für mqtts://, mit --key-file.</translation>
     </message>
@@ -578,7 +605,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Keine Discovery-Nachrichten veröffentlichen.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>Empty what the bridge with client id &lt;id&gt; left under the topic prefix (its record, its device and the controllers no other bridge serves now), then exit.</source>
+        <translation>Leert, was die Bridge mit der Client-ID &lt;id&gt; unter dem Topic-Präfix hinterlassen hat (ihren Eintrag, ihr Gerät und die Controller, die keine andere Bridge jetzt bedient), und endet.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Print every frame and reply on standard error.</source>
         <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
     </message>
@@ -633,7 +665,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="-195"/>
+        <location line="-201"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
@@ -669,7 +701,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie Adapter kommen und gehen.</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>--rate and --baud are the same option; give one</source>
         <translation>--rate und --baud sind dieselbe Option; nur eine angeben</translation>
     </message>
@@ -679,7 +711,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 muss 250000 oder 500000 sein</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+46"/>
+        <source>--forget-bridge must be one topic level without + or #</source>
+        <translation>--forget-bridge muss eine Topic-Ebene ohne + oder # sein</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>--forget-bridge serves no controller; give no --port or --all-ports</source>
+        <translation>--forget-bridge bedient keinen Controller; kein --port oder --all-ports angeben</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>no controller: give --port or --all-ports</source>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
@@ -707,7 +749,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+217"/>
+        <location filename="../mqtt/bridge.cpp" line="+207"/>
         <source>%1 gives the ID %2, which Home Assistant cannot tell from %3 (%4); not served</source>
         <translation>%1 ergibt die ID %2, die Home Assistant nicht von %3 unterscheiden kann (%4); nicht bedient</translation>
     </message>
@@ -832,7 +874,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::MqttClient</name>
     <message>
-        <location filename="../mqtt/mqttclient.cpp" line="-347"/>
+        <location filename="../mqtt/mqttclient.cpp" line="-349"/>
         <source>cannot make an MQTT client: %1</source>
         <translation>der MQTT-Client lässt sich nicht anlegen: %1</translation>
     </message>
@@ -842,7 +884,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>der MQTT-Client lässt sich nicht einrichten: %1</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+123"/>
         <source>lost the broker %1: %2; reconnecting</source>
         <translation>Verbindung zum Broker %1 verloren: %2; neuer Verbindungsversuch</translation>
     </message>

@@ -24,9 +24,6 @@ namespace OrvaMqtt {
 
 namespace {
 
-// The user property that names the bridge behind a controller's availability.
-constexpr char publisherProperty[] = "orva-mqtt-bridge";
-
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -44,13 +41,6 @@ QStringList patterns(const QList<PortOption> &ports)
             patterns << option.pattern;
     }
     return patterns;
-}
-
-// An ID read back from the broker that can be a topic level of ours.
-bool isUsableId(const QString &id)
-{
-    static const QRegularExpression wildcard(QStringLiteral("[/+#\\x{0}]"));
-    return !id.isEmpty() && !isReservedId(id) && !id.contains(wildcard);
 }
 
 // {"command":"<command>"} and nothing else: the commands that only the

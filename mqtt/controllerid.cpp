@@ -232,4 +232,10 @@ bool isReservedId(const QString &id)
     return id == QLatin1String("all") || id == QLatin1String("bridge");
 }
 
+bool isUsableId(const QString &id)
+{
+    static const QRegularExpression wildcard(QStringLiteral("[/+#\\x{0}]"));
+    return !id.isEmpty() && !isReservedId(id) && !id.contains(wildcard);
+}
+
 } // namespace OrvaMqtt

@@ -63,6 +63,9 @@ QString usbPathOf(const QString &sysfsDevice, const QString &portNumber);
 // bridge's own level.
 bool isReservedId(const QString &id);
 
+// An ID read back from the broker that can be a topic level of ours.
+bool isUsableId(const QString &id);
+
 } // namespace OrvaMqtt
 
 #endif // CONTROLLERID_H

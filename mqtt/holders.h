@@ -11,6 +11,9 @@
 
 namespace OrvaMqtt {
 
+// The user property that names the bridge behind a controller's availability.
+constexpr char publisherProperty[] = "orva-mqtt-bridge";
+
 // Which other bridges serve controllers online now, as the broker tells: a
 // controller's availability names the bridge that published it, and each
 // bridge's own availability says whether it is up (its will says "offline"

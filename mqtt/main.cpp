@@ -7,6 +7,7 @@
 #include "bridge.h"
 #include "clientidclaim.h"
 #include "filelimit.h"
+#include "forgetbridge.h"
 #include "messages.h"
 #include "options.h"
 #include "servicenotifier.h"
@@ -38,6 +39,17 @@ int main(int argc, char *argv[])
     if (!Orva::exitOnSignals(&app, { SIGINT, SIGTERM })) {
         OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("socketpair failed"));
         return OrvaMqtt::StartFailed;
+    }
+    if (!options.forgetBridge.isEmpty()) {
+        OrvaMqtt::BridgeForgetter forgetter(options);
+        QObject::connect(&forgetter, &OrvaMqtt::BridgeForgetter::finished, &app,
+                         &QCoreApplication::exit);
+        QString error;
+        if (!forgetter.start(&error)) {
+            OrvaMqtt::printMessage(error);
+            return OrvaMqtt::StartFailed;
+        }
+        return app.exec();
     }
     OrvaMqtt::ClientIdClaim claim;
     qint64 holder = 0;

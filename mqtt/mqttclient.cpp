@@ -202,6 +202,8 @@ int MqttClient::setUpTls()
 // connection it belongs to.
 int MqttClient::setWill()
 {
+    if (m_settings.willTopic.isEmpty())
+        return MOSQ_ERR_SUCCESS;
     mosquitto_property *properties = nullptr;
     mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
                                        m_instance.constData());
@@ -403,7 +405,7 @@ void MqttClient::answered(int rc, const mosquitto_property *properties)
         printMessage(tr("the broker %1 allows QoS 0 only; publishing and subscribing at QoS 0")
                              .arg(address()));
     m_qos = qos;
-    if (m_firstConnected >= 0)
+    if (m_firstConnected >= 0 && !m_settings.willTopic.isEmpty())
         checkSession();
     else
         becomeConnected();

@@ -30,7 +30,9 @@ struct BrokerSettings
     QString username;
     QByteArray password;
     QString clientId;
-    QString willTopic; // "offline" is published there when the connection is lost
+    // "offline" is published there when the connection is lost; empty: no
+    // will, and no check of who held the session meanwhile.
+    QString willTopic;
     int firstRetryMs = 1000; // the first wait to reconnect; it doubles up to 30 s
 };
 

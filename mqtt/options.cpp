@@ -290,12 +290,18 @@ int parseOptions(const QStringList &arguments, Options *options)
             Texts::tr("prefix"), QStringLiteral("homeassistant"));
     const QCommandLineOption noDiscovery(QStringLiteral("no-discovery"),
                                          Texts::tr("Publish no discovery messages."));
+    const QCommandLineOption forgetBridge(
+            QStringLiteral("forget-bridge"),
+            Texts::tr("Empty what the bridge with client id <id> left under the topic prefix"
+                      " (its record, its device and the controllers no other bridge serves"
+                      " now), then exit."),
+            Texts::tr("id"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      Texts::tr("Print every frame and reply on standard"
                                                " error."));
     parser.addOptions({ help, version, broker, port, allPorts, rate, baud, username, passwordFile,
                         caFile, certFile, keyFile, clientId, topicPrefix, discoveryPrefix,
-                        noDiscovery, verbose });
+                        noDiscovery, forgetBridge, verbose });
     const auto paces = paceOptions(options);
     for (const auto &pace : paces)
         parser.addOption(pace.first);
@@ -369,6 +375,16 @@ int parseOptions(const QStringList &arguments, Options *options)
     options->host = machineClientId();
     settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
                                  .arg(options->topicPrefix, settings.clientId);
+
+    if (parser.isSet(forgetBridge)) {
+        options->forgetBridge = parser.value(forgetBridge);
+        if (!validTopicPart(options->forgetBridge, false))
+            return usageError(Texts::tr("--forget-bridge must be one topic level without + or #"));
+        if (parser.isSet(port) || parser.isSet(allPorts))
+            return usageError(Texts::tr("--forget-bridge serves no controller; give no --port"
+                                        " or --all-ports"));
+        return -1;
+    }
 
     options->controller.baudRate = baudRate;
     options->controller.verbose = parser.isSet(verbose);

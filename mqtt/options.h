@@ -35,6 +35,9 @@ struct Options
     // This host among the bridges, as its record names it: the machine's
     // part of the default client id, which gives nothing of the machine id.
     QString host;
+    // --forget-bridge: the client id of a bridge whose topics are emptied,
+    // instead of serving controllers.
+    QString forgetBridge;
 };
 
 // The statuses orva-mqtt uses of the programs' common table.

@@ -141,6 +141,10 @@ void tst_Mqtt::usageErrors_data()
     QTest::newRow("pace out of range")
             << QStringList{ "--port", port, "--save-interval-ms", "0" }
             << "--save-interval-ms must be a number of milliseconds from 1 to 3600000";
+    QTest::newRow("forget a bridge and serve a port")
+            << QStringList{ "--port", port, "--forget-bridge", "old" } << "give no --port";
+    QTest::newRow("forget a wildcard")
+            << QStringList{ "--forget-bridge", "+" } << "--forget-bridge";
 }
 
 // Each error is told on standard error, exits 2 and contacts nobody.

@@ -55,6 +55,8 @@ private slots:
     void sweepReadsOnlyItsRecord();
     void twoBridgesLeaveEachOtherAlone();
     void movedControllerStaysWithItsBridge();
+    void forgetBridge_data();
+    void forgetBridge();
 
 private:
     SimulatorProcess *plug(const QString &link);
@@ -574,6 +576,77 @@ void tst_MqttPorts::movedControllerStaysWithItsBridge()
     for (const QString &retained : shared)
         QTRY_VERIFY2_WITH_TIMEOUT(m_peer->payloads(retained, mark).contains(QByteArray()),
                                   qPrintable(retained), 5000);
+}
+
+void tst_MqttPorts::forgetBridge_data()
+{
+    QTest::addColumn<QString>("then"); // after the bridge has published: "stop",
+                                       // "keep" it running, "move" its controller
+    QTest::addColumn<bool>("sameId"); // forget the bridge's id, else one never used
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("told"); // a line of the forgetting run
+
+    QTest::newRow("a bridge gone: what it left is emptied") << "stop" << true << 0 << "emptying";
+    QTest::newRow("a bridge online: refused") << "keep" << true << 2 << "is online; stop it first";
+    QTest::newRow("its controller served by another bridge now: left to it")
+            << "move" << true << 0 << "stage1: served by the bridge other";
+    QTest::newRow("no record: refused") << "stop" << false << 2 << "holds no record";
+}
+
+// After a change of --client-id or --topic-prefix, the old bridge's device
+// and controllers would stay in Home Assistant, unavailable for ever;
+// --forget-bridge empties what that bridge left, and only that.
+void tst_MqttPorts::forgetBridge()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, sameId);
+    QFETCH(int, status);
+    QFETCH(QString, told);
+    std::unique_ptr<SimulatorProcess> device(plug(m_links.filePath("stage1")));
+    startBridge({ "--port", m_links.filePath("stage1") });
+    QVERIFY2(!m_peer->waitFor(topic("stage1/availability"), 0, "online").isEmpty(),
+             qPrintable(bridgeErrors()));
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(0).contains("stage1"), 5000);
+    if (then != "keep") {
+        sendSignal(SIGTERM);
+        QVERIFY(m_bridge.waitForFinished(5000));
+    }
+    if (then == "move") {
+        const int mark = m_peer->size();
+        m_other.start(QStringLiteral(ORVA_MQTT_PATH),
+                      QStringList{ "--broker", m_broker->url(), "--topic-prefix", m_prefix,
+                                   "--discovery-prefix", m_discoveryPrefix, "--client-id",
+                                   "other" + m_clientId, "--port", m_links.filePath("stage1") }
+                              + shortPaces());
+        QVERIFY(m_other.waitForStarted(5000));
+        QVERIFY(!m_peer->waitFor(topic("stage1/availability"), mark, "online").isEmpty());
+    }
+
+    const int mark = m_peer->size();
+    QProcess forget;
+    forget.start(QStringLiteral(ORVA_MQTT_PATH),
+                 { "--broker", m_broker->url(), "--topic-prefix", m_prefix, "--discovery-prefix",
+                   m_discoveryPrefix, "--forget-bridge", sameId ? m_clientId : "nobody" });
+    QVERIFY(forget.waitForFinished(20000));
+    const QString errors = QString::fromUtf8(forget.readAllStandardError());
+    QCOMPARE(forget.exitCode(), status);
+    QVERIFY2(errors.contains(told), qPrintable(errors));
+
+    // What the bridge left, as the forgetting run leaves it: its own
+    // retained topics, and its controller's unless another bridge serves it.
+    m_peer->publish(topic("marker"), "1");
+    QVERIFY(!m_peer->waitFor(topic("marker"), mark).isEmpty());
+    const bool emptied = status == 0;
+    const QStringList own
+            = { records(), bridgeAvailability(), topic("bridge/" + m_clientId + "/diagnostics") };
+    for (const QString &retained : own)
+        QVERIFY2(m_peer->payloads(retained, mark).contains(QByteArray()) == emptied,
+                 qPrintable(retained));
+    const bool controllerEmptied = emptied && then != "move";
+    for (const QString &retained :
+         configs("stage1") + QStringList{ topic("stage1/state"), topic("stage1/availability") })
+        QVERIFY2(m_peer->payloads(retained, mark).contains(QByteArray()) == controllerEmptied,
+                 qPrintable(retained));
 }
 
 QTEST_GUILESS_MAIN(tst_MqttPorts)

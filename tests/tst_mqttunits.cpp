@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "controllerid.h"
 #include "discovery.h"
+#include "forgetbridge.h"
 #include "holders.h"
 #include "jobqueue.h"
 #include "jsonkeys.h"
@@ -165,6 +166,8 @@ private slots:
     void byPathLinkPresentOrNot();
     void holders_data();
     void holders();
+    void planForget_data();
+    void planForget();
 };
 
 void tst_MqttUnits::repeatedKeys_data()
@@ -1335,6 +1338,70 @@ void tst_MqttUnits::holders()
             holders.controllerAvailability(words.first(), words.at(1).toUtf8(), words.value(2));
     }
     QCOMPARE(holders.holder(QStringLiteral("x")), holder);
+}
+
+void tst_MqttUnits::planForget_data()
+{
+    QTest::addColumn<QByteArray>("record"); // of the bridge "old" under "p"
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QStringList>("held"); // controllers another bridge serves online
+    QTest::addColumn<QStringList>("topics");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QString>("refusal"); // a part of it
+
+    const QByteArray record
+            = R"({"host":"h","controllers":{"c":{"port":"/dev/x",)"
+              R"("configs":["ha/light/p_c/light/config"]}},)"
+              R"("bridge":{"configs":["ha/sensor/p-bridge_old/controllers_online/config"]}})";
+    const QStringList bridgeTopics
+            = { "ha/sensor/p-bridge_old/controllers_online/config", "p/bridge/old/diagnostics",
+                "p/bridge/old/availability", "p/bridge/old/discovery" };
+    QTest::newRow("gone: everything it recorded")
+            << record << false << QStringList()
+            << QStringList{ "ha/light/p_c/light/config", "p/c/state", "p/c/availability",
+                            "p/c/diagnostics" }
+                    + bridgeTopics
+            << QStringList() << QString();
+    QTest::newRow("a controller another bridge serves: left to it")
+            << record << false << QStringList{ "c" } << bridgeTopics << QStringList{ "c" }
+            << QString();
+    QTest::newRow("online: nothing")
+            << record << true << QStringList() << QStringList() << QStringList() << "is online";
+    QTest::newRow("no record: nothing") << QByteArray() << false << QStringList() << QStringList()
+                                        << QStringList() << "holds no record";
+    QTest::newRow("no JSON: nothing") << QByteArray("{\"controllers\":") << false << QStringList()
+                                      << QStringList() << QStringList() << "holds no record";
+    // What a record names is anyone's word: only what the bridge could
+    // have published goes.
+    QTest::newRow("a wildcard ID and a stranger's configuration are skipped")
+            << QByteArray(R"({"controllers":{"+":{"configs":[]},"d":{"configs":)"
+                          R"(["ha/light/other/light/config"]}}})")
+            << false << QStringList()
+            << QStringList{ "p/d/state",
+                            "p/d/availability",
+                            "p/d/diagnostics",
+                            "p/bridge/old/diagnostics",
+                            "p/bridge/old/availability",
+                            "p/bridge/old/discovery" }
+            << QStringList() << QString();
+}
+
+void tst_MqttUnits::planForget()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, online);
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, topics);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, refusal);
+    Holders holders(QStringLiteral("old"));
+    for (const QString &id : std::as_const(held))
+        holders.controllerAvailability(id, "online", QStringLiteral("new"));
+    const ForgetPlan plan = OrvaMqtt::planForget(record, online, holders, "ha", "p", "old");
+    QCOMPARE(plan.topics, topics);
+    QCOMPARE(plan.kept, kept);
+    QCOMPARE(plan.refusal.isEmpty(), refusal.isEmpty());
+    QVERIFY2(plan.refusal.contains(refusal), qPrintable(plan.refusal));
 }
 
 QTEST_GUILESS_MAIN(tst_MqttUnits)
