@@ -41,6 +41,7 @@ private slots:
     void identify();
     void animationCutShort_data();
     void animationCutShort();
+    void identifyDuringFade();
     void discoveryRemoval();
     void strangeRecord_data();
     void strangeRecord();
@@ -649,6 +650,32 @@ void tst_Mqtt::animationCutShort()
     QVERIFY2(states.size() >= (stop ? 1 : 2), qPrintable(bridgeErrors()));
     for (const QByteArray &told : states)
         QCOMPARE(told, start);
+}
+
+// Identify pressed during a slow fade (a sunrise) does not stop the fade
+// where it was: the light goes on to the fade's target, which stays the
+// state throughout.
+void tst_Mqtt::identifyDuringFade()
+{
+    const QString target = "A5 5A FF C0 01 00 00 00 00 03 00 01";
+    startDevices(1, QStringLiteral("01000000C8030001"));
+    startBridge();
+    QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
+    const QString state = topic("stage1/state");
+    const int mark = m_peer->size();
+    m_peer->publish(topic("stage1/set"), R"({"brightness":0,"transition":60})");
+    const QByteArray faded = m_peer->waitFor(state, mark);
+    QCOMPARE(jsonObject(faded).value("brightness"), QJsonValue(0));
+    QCOMPARE(framesAfterStart(0, 1).size(), 1);
+    m_peer->publish(topic("stage1/set"), R"({"command":"identify"})");
+    // White first: the strip shows a frame of the fade.
+    QTRY_VERIFY_WITH_TIMEOUT(m_devices[0]->frames().contains("A5 5A FF C0 01 FF FF FF FF 03 00 01"),
+                             5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().last(), target, 10000);
+    const Marked marked = waitForMarker(mark);
+    QVERIFY2(marked.seen, qPrintable(bridgeErrors()));
+    QCOMPARE(marked.frames.last(), target);
+    QCOMPARE(marked.states, QList<QByteArray>{ faded });
 }
 
 // Restarted with one controller of two, the bridge empties the other's
