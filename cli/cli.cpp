@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -268,7 +269,7 @@ int openingThreads()
 {
     constexpr int most = 32;
     const long limit = openFileLimit();
-    return limit < 0 ? most : int(qBound<long>(1, limit / 64, most));
+    return limit < 0 ? most : int(std::clamp(limit / 64, 1L, long(most)));
 }
 
 } // namespace
