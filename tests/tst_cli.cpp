@@ -1135,6 +1135,10 @@ void tst_Cli::fileLimit()
     QFETCH(int, exitCode);
     if (QStandardPaths::findExecutable("prlimit").isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
+    // The sanitizers check memory through pipes of their own, and report
+    // every access as bad once the limit leaves them none.
+    if (hardLimitLow && qEnvironmentVariableIsSet("ORVA_SANITIZED"))
+        QSKIP("the sanitizers' runtime needs descriptors beyond the limit");
     // Beside the ports, each of the threads that open them holds a
     // descriptor for its event loop: the limit leaves room for a few of
     // them and the standard ones, and for some of the ports only.
