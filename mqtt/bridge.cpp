@@ -61,7 +61,9 @@ Bridge::Bridge(const Options &options, QObject *parent)
     , m_client(options.broker)
     , m_watcher(patterns(options.ports))
     , m_holders(options.broker.clientId)
+    , m_complaints(options.paces.complaintWindowMs)
 {
+    m_clock.start();
     connect(&m_client, &MqttClient::connected, this, &Bridge::connected);
     connect(&m_client, &MqttClient::refused, this, &Bridge::refused);
     connect(&m_client, &MqttClient::message, this, &Bridge::received);
@@ -290,12 +292,18 @@ void Bridge::forget(ControllerLink *link)
 void Bridge::empty(const QString &id, const QStringList &configs)
 {
     for (const QString &config : configs) {
-        printMessage(tr("removing the discovery configuration %1").arg(config));
-        m_client.publish(config, QByteArray(), true);
+        removeConfig(config);
     }
     m_client.publish(topic(id, "state"), QByteArray(), true);
     m_client.publish(topic(id, "availability"), QByteArray(), true);
     m_client.publish(controllerDiagnosticsTopic(m_options.topicPrefix, id), QByteArray(), true);
+}
+
+// Home Assistant removes an entity whose retained configuration is emptied.
+void Bridge::removeConfig(const QString &config)
+{
+    printMessage(tr("removing the discovery configuration %1").arg(config));
+    m_client.publish(config, QByteArray(), true);
 }
 
 QString Bridge::topic(const QString &id, const char *leaf) const
@@ -494,8 +502,7 @@ void Bridge::endSweep()
         }
         for (const QString &config : configs) {
             if (!m_records.value(id).configs.contains(config)) {
-                printMessage(tr("removing the discovery configuration %1").arg(config));
-                m_client.publish(config, QByteArray(), true);
+                removeConfig(config);
             }
         }
     }
@@ -510,8 +517,7 @@ void Bridge::endSweep()
     ignored += bridge.ignored;
     for (const QString &config : bridge.topics) {
         if (!m_bridgeConfigs.contains(config)) {
-            printMessage(tr("removing the discovery configuration %1").arg(config));
-            m_client.publish(config, QByteArray(), true);
+            removeConfig(config);
         }
     }
     if (ignored > 0) {
@@ -640,7 +646,7 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
 
 void Bridge::complain(const QString &topic, const QString &error)
 {
-    tellOnce(
+    tellLimited(
             topic, [&] { printMessage(QStringLiteral("%1: %2").arg(topic, error)); },
             [topic](int held) {
                 printMessage(tr("%1: %n more invalid command(s) in the last second", nullptr, held)
@@ -653,7 +659,7 @@ void Bridge::complain(const QString &topic, const QString &error)
 void Bridge::refuseOffline(ControllerLink *link)
 {
     const QString id = link->id();
-    tellOnce(
+    tellLimited(
             QLatin1String("offline/") + id,
             [&] {
                 printMessage(tr("%1: offline; command not sent").arg(id));
@@ -668,28 +674,21 @@ void Bridge::refuseOffline(ControllerLink *link)
             });
 }
 
-// What strangers can make the bridge repeat is told at most once a window
-// (a second) per key: the first at once, the rest as a count at the end of
-// the window.
-void Bridge::tellOnce(const QString &key, const std::function<void()> &tell,
-                      const std::function<void(int held)> &rest)
+// Told at once, or held back and counted by the limiter until its window
+// ends.
+void Bridge::tellLimited(const QString &key, const std::function<void()> &tell,
+                         const std::function<void(int held)> &rest)
 {
-    const int windowMs = m_options.paces.complaintWindowMs;
-    Complaints &complaints = m_complaints[key];
-    if (complaints.lastTold.isValid() && !complaints.lastTold.hasExpired(windowMs)) {
-        if (complaints.held++ == 0) {
-            QTimer::singleShot(int(windowMs - complaints.lastTold.elapsed()), this,
-                               [this, key, rest] {
-                                   Complaints &later = m_complaints[key];
-                                   rest(later.held);
-                                   later.held = 0;
-                                   later.lastTold.start();
-                               });
-        }
+    qint64 due = -1;
+    if (m_complaints.complain(key, m_clock.elapsed(), &due)) {
+        tell();
         return;
     }
-    tell();
-    complaints.lastTold.start();
+    if (due >= 0) {
+        QTimer::singleShot(int(qMax<qint64>(due - m_clock.elapsed(), 0)), this, [this, key, rest] {
+            rest(m_complaints.takeHeld(key, m_clock.elapsed()));
+        });
+    }
 }
 
 void Bridge::publishState(ControllerLink *link)

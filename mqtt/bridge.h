@@ -4,6 +4,7 @@
 #ifndef BRIDGE_H
 #define BRIDGE_H
 
+#include "complaintlimiter.h"
 #include "controllerlink.h"
 #include "discovery.h"
 #include "holders.h"
@@ -89,8 +90,9 @@ private:
     void publishAll();
     void complain(const QString &topic, const QString &error);
     void refuseOffline(ControllerLink *link);
-    void tellOnce(const QString &key, const std::function<void()> &tell,
-                  const std::function<void(int held)> &rest);
+    void tellLimited(const QString &key, const std::function<void()> &tell,
+                     const std::function<void(int held)> &rest);
+    void removeConfig(const QString &config);
     bool sweep(const QString &topic, const QByteArray &payload, bool retained);
     void publishState(ControllerLink *link);
     void publishAvailability(ControllerLink *link);
@@ -123,14 +125,10 @@ private:
     bool m_sweeping = false;
     bool m_stopping = false; // nothing new is taken on the way out
     // Bad commands and commands to an offline controller are told at most
-    // once a second per set topic or controller: ours and the fleet's, so
+    // once a window per set topic or controller: ours and the fleet's, so
     // the table is small.
-    struct Complaints
-    {
-        QElapsedTimer lastTold;
-        int held = 0;
-    };
-    QHash<QString, Complaints> m_complaints;
+    ComplaintLimiter m_complaints;
+    QElapsedTimer m_clock; // the limiter's time
 };
 
 } // namespace OrvaMqtt

@@ -9,6 +9,7 @@
 
 #include "animation.h"
 #include "commands.h"
+#include "complaintlimiter.h"
 #include "controllerid.h"
 #include "discovery.h"
 #include "forgetbridge.h"
@@ -168,6 +169,8 @@ private slots:
     void holders();
     void planForget_data();
     void planForget();
+    void complaintLimiter_data();
+    void complaintLimiter();
 };
 
 void tst_MqttUnits::repeatedKeys_data()
@@ -1402,6 +1405,46 @@ void tst_MqttUnits::planForget()
     QCOMPARE(plan.kept, kept);
     QCOMPARE(plan.refusal.isEmpty(), refusal.isEmpty());
     QVERIFY2(plan.refusal.contains(refusal), qPrintable(plan.refusal));
+}
+
+void tst_MqttUnits::complaintLimiter_data()
+{
+    // "KEY@MS" a complaint, "take KEY@MS" the count told when it is due;
+    // each gives "told", "held until MS", "held" or "N held".
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("results");
+
+    QTest::newRow("the first at once, the rest counted to the window's end") << QStringList{
+        "a@0", "a@10", "a@999", "take a@1000", "a@1500", "a@2000"
+    } << QStringList{ "told", "held until 1000", "held", "2 held", "held until 2000", "told" };
+    QTest::newRow("a window passed without more: told at once again")
+            << QStringList{ "a@0", "a@1000", "a@2500" } << QStringList{ "told", "told", "told" };
+    QTest::newRow("each key its own window")
+            << QStringList{ "a@0", "b@10", "a@20", "b@30" }
+            << QStringList{ "told", "told", "held until 1000", "held until 1010" };
+}
+
+void tst_MqttUnits::complaintLimiter()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, results);
+    ComplaintLimiter limiter(1000);
+    QStringList seen;
+    for (const QString &event : std::as_const(events)) {
+        const bool take = event.startsWith("take ");
+        const QStringList parts = event.mid(take ? 5 : 0).split('@');
+        const qint64 at = parts.at(1).toLongLong();
+        if (take) {
+            seen << QString("%1 held").arg(limiter.takeHeld(parts.at(0), at));
+            continue;
+        }
+        qint64 due = -1;
+        if (limiter.complain(parts.at(0), at, &due))
+            seen << "told";
+        else
+            seen << (due >= 0 ? QString("held until %1").arg(due) : QString("held"));
+    }
+    QCOMPARE(seen, results);
 }
 
 QTEST_GUILESS_MAIN(tst_MqttUnits)
