@@ -31,6 +31,20 @@ QString title()
     return QString::fromLatin1(appName);
 }
 
+// The codes the device answers; any other byte would go out as a frame it
+// ignores, and a larger int would lose its high bits on the wire.
+bool isCommandCode(int cmd)
+{
+    switch (cmd) {
+    case Orva::SET_CFG:
+    case Orva::GET_CFG:
+    case Orva::SET_EPM:
+    case Orva::GET_EPM:
+        return true;
+    }
+    return false;
+}
+
 // The area the window is centred on: the primary screen, or the whole
 // virtual desktop where the system joins several monitors into one.
 QSize desktopSize()
@@ -128,8 +142,13 @@ void orva::log(QString message) // NOLINT(performance-unnecessary-value-param)
     listWidget->scrollToBottom();
 }
 
-bool orva::sendCMD(Orva::CommandCode cmd)
+// A slot, so it can be called by name with a plain int. A code that is not
+// a command, or a window that never opened a port, sends nothing and logs
+// nothing (the log shows what went over the line); the caller gets false.
+bool orva::sendCMD(int cmd)
 {
+    if (!isCommandCode(cmd) || !serialPort)
+        return false;
     ioBuffer = Orva::buildFrame(cmd, Orva::encodeRecord(configFromControls()));
     log(QStringLiteral("\n> %1").arg(toFormatedHex(ioBuffer)));
 

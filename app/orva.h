@@ -56,7 +56,7 @@ private:
 private slots:
     QString toFormatedHex(QByteArray str_i);
     void log(QString message);
-    bool sendCMD(Orva::CommandCode cmd);
+    bool sendCMD(int cmd);
     void on_pushButton_connect_clicked(bool checked);
     void on_pushButton_test_clicked();
     void on_pushButton_save_clicked();

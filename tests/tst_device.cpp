@@ -29,6 +29,8 @@ private slots:
     void silentDeviceOnConnect();
     void commandButtons_data();
     void commandButtons();
+    void commandByName_data();
+    void commandByName();
     void failedOpen();
     void portHeldByAnotherProgram();
     void disconnectAndReconnect();
@@ -257,6 +259,76 @@ void tst_Device::commandButtons()
     QCOMPARE(m_answerer->seen().first().title, QString("ORVA-Setup"));
     QCOMPARE(controlValues(m_window), before);
     QVERIFY(child<QPushButton>("pushButton_connect")->isChecked());
+}
+
+// sendCMD is a slot of the window's declared interface: callers reach it by
+// name with a plain int, which it must take and check.
+void tst_Device::commandByName_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("connect");
+    QTest::addColumn<QString>("device"); // control lines before the call
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("frame"); // empty: nothing may be sent
+    QTest::addColumn<QString>("reply"); // the log's line after the frame
+    QTest::addColumn<QList<int>>("controls");
+    const QList<int> unchanged{ 2, 255, 3, 0, 1 };
+    QTest::newRow("SET_CFG") << 0xC0 << true << "" << true << "A5 5A FF C0 02 00 00 00 FF 03 00 01"
+                             << "< 00" << unchanged;
+    QTest::newRow("GET_CFG applies the reply")
+            << 0xC1 << true << "config 05102030800a023c" << true << "A5 5A FF C1"
+            << "< 00 05 10 20 30 80 0A 02 3C" << QList<int>{ 5, 128, 10, 2, 60 };
+    QTest::newRow("GET_EPM") << 0xC3 << true << "" << true << "A5 5A FF C3"
+                             << "< 00" << unchanged;
+    QTest::newRow("silent device") << 0xC2 << true << "silent" << false << "A5 5A FF C2"
+                                   << "Timeout reading data!" << unchanged;
+    QTest::newRow("0x00") << 0x00 << true << "" << false << ""
+                          << "" << unchanged;
+    QTest::newRow("0xC4") << 0xC4 << true << "" << false << ""
+                          << "" << unchanged;
+    QTest::newRow("GET_CFG above 8 bits") << 0x1C1 << true << "" << false << ""
+                                          << "" << unchanged;
+    QTest::newRow("-1") << -1 << true << "" << false << ""
+                        << "" << unchanged;
+    QTest::newRow("before connecting") << 0xC1 << false << "" << false << ""
+                                       << "" << unchanged;
+}
+
+void tst_Device::commandByName()
+{
+    QFETCH(int, code);
+    QFETCH(bool, connect);
+    QFETCH(QString, device);
+    QFETCH(bool, ok);
+    QFETCH(QString, frame);
+    QFETCH(QString, reply);
+    QFETCH(QList<int>, controls);
+    startDevice({ "--config", "02000000ff030001" });
+    if (connect)
+        connectWindow();
+    if (!device.isEmpty())
+        setDevice(device);
+    const QStringList before = logEntries(m_window);
+
+    bool replied = !ok;
+    QVERIFY(QMetaObject::invokeMethod(m_window, "sendCMD", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, replied), Q_ARG(int, code)));
+    QCOMPARE(replied, ok);
+    QVERIFY(m_answerer->seen().isEmpty()); // the buttons warn, the slot does not
+    if (!connect) {
+        QCOMPARE(logEntries(m_window), before);
+        return;
+    }
+    QCOMPARE(controlValues(m_window), controls);
+    if (!frame.isEmpty()) {
+        QCOMPARE(logEntries(m_window), before + QStringList({ "\n> " + frame, reply }));
+        QCOMPARE(m_device->waitForFrames(2), QStringList({ "A5 5A FF C1", frame }));
+        return;
+    }
+    QCOMPARE(logEntries(m_window), before);
+    // The device answers in order: once Run's frame is there, nothing came before it.
+    child<QPushButton>("pushButton_run")->click();
+    QCOMPARE(m_device->waitForFrames(2), QStringList({ "A5 5A FF C1", "A5 5A FF C3" }));
 }
 
 void tst_Device::failedOpen()
