@@ -70,7 +70,8 @@ Bridge::Bridge(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::takenOver, this, &Bridge::takenOver);
     connect(&m_client, &MqttClient::connected, this, &Bridge::brokerChanged);
     connect(&m_client, &MqttClient::disconnected, this, &Bridge::brokerChanged);
-    connect(&m_watcher, &PortWatcher::changed, this, &Bridge::scan);
+    connect(&m_client, &MqttClient::disconnected, this, [this] { m_phase = Phase::Disconnected; });
+    connect(&m_watcher, &PortWatcher::changed, this, &Bridge::followPorts);
     connect(this, &Bridge::controllersChanged, this, &Bridge::publishBridgeDiagnostics);
     // A controller named by its path is served from the start, there or not.
     for (const PortOption &option : std::as_const(m_options.ports)) {
@@ -87,7 +88,7 @@ bool Bridge::start(QString *error)
         const QSignalBlocker quiet(&m_watcher);
         m_watcher.scan();
     }
-    scan();
+    followPorts();
     m_client.start();
     return true;
 }
@@ -97,7 +98,7 @@ void Bridge::stop()
     m_stopping = true;
     finishLinks();
     for (ControllerLink *link : std::as_const(m_links)) {
-        if (!leaveAlone(link))
+        if (!withholds(link))
             m_client.publish(topic(link->id(), "availability"), "offline", true,
                              { publisherProperty, m_options.broker.clientId.toUtf8() });
     }
@@ -153,7 +154,6 @@ ControllerLink *Bridge::addLink(const QString &id, const QString &givenAs)
             publishDiscovery(link);
         publishAvailability(link);
         publishDiagnostics(link);
-        publishRecords();
     }
     emit controllersChanged();
     return link;
@@ -173,7 +173,7 @@ ControllerLink *Bridge::linkById(const QString &id) const
 // whose port vanished stays, offline. A link that names another device now
 // is named again from that device, so that its controller follows the
 // device, not the link.
-void Bridge::scan()
+void Bridge::followPorts()
 {
     if (m_stopping)
         return;
@@ -182,6 +182,7 @@ void Bridge::scan()
     QSet<QString> seen;
     QSet<QString> forgotten;
     QSet<QString> clashes;
+    bool added = false;
     for (const PortOption &option : std::as_const(m_options.ports)) {
         const QStringList paths = portsOf(option, infos);
         for (const QString &path : paths) {
@@ -189,7 +190,7 @@ void Bridge::scan()
             if (device.isEmpty() || seen.contains(device))
                 continue; // gone meanwhile, or named twice
             seen.insert(device);
-            if (m_forgotten.contains(device)) {
+            if (m_forgottenDevices.contains(device)) {
                 forgotten.insert(device);
                 continue;
             }
@@ -215,14 +216,18 @@ void Bridge::scan()
                     clashes.insert(path);
                     continue;
                 }
-                if (!link)
+                if (!link) {
                     link = addLink(id, option.text);
+                    added = true;
+                }
             }
             found.insert(link, path);
         }
     }
-    m_forgotten = forgotten;
+    m_forgottenDevices = forgotten;
     m_clashes = clashes;
+    if (added)
+        publishRecords();
     for (ControllerLink *link : std::as_const(m_links)) {
         const QString path = found.value(link);
         link->setPort(path, path.isEmpty() ? QString() : PortWatcher::deviceOf(path));
@@ -272,7 +277,7 @@ void Bridge::forget(ControllerLink *link)
     const QString id = link->id();
     const QString holder = m_holders.holder(id);
     if (!link->device().isEmpty())
-        m_forgotten.insert(link->device());
+        m_forgottenDevices.insert(link->device());
     link->disconnect(this);
     m_links.removeOne(link);
     link->deleteLater();
@@ -335,12 +340,11 @@ QString Bridge::recordTopic() const
 void Bridge::connected()
 {
     m_client.subscribe(m_options.topicPrefix + QLatin1String("/+/set"));
-    m_sweeping = true;
+    m_phase = Phase::Sweeping;
     m_recorded.clear();
     m_recordedIds.clear();
     m_forgottenIds.clear();
     m_holders.clear();
-    m_holdersKnown = false;
     m_client.subscribe(recordTopic());
     // After the record, so that its controllers are known when their
     // availability comes; before the bridges', so that their holders are.
@@ -379,13 +383,14 @@ void Bridge::publishLink(ControllerLink *link)
     publishDiagnostics(link);
 }
 
-// True when the controller's retained topics are another bridge's now, or
-// may be: until the sweep ends, whether another bridge holds a controller
-// whose port is not here is unknown. Such a link is published once the
-// sweep ends or its port appears.
-bool Bridge::leaveAlone(const ControllerLink *link)
+// True, and noted in m_withheld, when the controller's retained topics are
+// another bridge's now, or may be: until the sweep ends, whether another
+// bridge holds a controller whose port is not here is unknown. Such a link
+// is published once the sweep ends or its port appears.
+bool Bridge::withholds(const ControllerLink *link)
 {
-    if (!link->port().isEmpty() || (m_holdersKnown && m_holders.holder(link->id()).isEmpty()))
+    if (!link->port().isEmpty()
+        || (m_phase == Phase::Serving && m_holders.holder(link->id()).isEmpty()))
         return false;
     m_withheld.insert(link->id());
     return true;
@@ -407,7 +412,7 @@ bool Bridge::followAvailability(const QString &topic, const QByteArray &payload,
     if (levels.size() != 2)
         return false;
     const QString &id = levels.first();
-    if (!linkById(id) && !(m_sweeping && m_recordedIds.contains(id)))
+    if (!linkById(id) && !(m_phase == Phase::Sweeping && m_recordedIds.contains(id)))
         return true;
     QString publisher;
     for (const UserProperty &property : properties) {
@@ -467,7 +472,7 @@ void Bridge::endSweep()
     }
     m_recorded.clear();
     m_recordedIds.clear();
-    m_holdersKnown = true;
+    m_phase = Phase::Serving;
     const QSet<QString> withheld = m_withheld;
     for (const QString &id : withheld) {
         if (ControllerLink *link = linkById(id))
@@ -525,7 +530,6 @@ void Bridge::endSweep()
                         ignored)
                              .arg(recordTopic(), problem));
     }
-    m_sweeping = false;
     publishRecords();
 }
 
@@ -552,7 +556,7 @@ QString Bridge::othersRecord(const QJsonObject &record) const
 
 void Bridge::publishRecords()
 {
-    if (m_sweeping || !m_client.isConnected())
+    if (m_phase != Phase::Serving || !m_client.isConnected())
         return;
     QJsonObject controllers;
     for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
@@ -575,7 +579,7 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
 {
     if (m_stopping)
         return;
-    if (m_sweeping && sweep(topic, payload, retained))
+    if (m_phase == Phase::Sweeping && sweep(topic, payload, retained))
         return;
     if (followAvailability(topic, payload, properties))
         return;
@@ -693,7 +697,7 @@ void Bridge::tellLimited(const QString &key, const std::function<void()> &tell,
 
 void Bridge::publishState(ControllerLink *link)
 {
-    if (leaveAlone(link))
+    if (withholds(link))
         return;
     if (link->hasState())
         m_client.publish(topic(link->id(), "state"), link->stateJson(), true);
@@ -701,7 +705,7 @@ void Bridge::publishState(ControllerLink *link)
 
 void Bridge::publishAvailability(ControllerLink *link)
 {
-    if (leaveAlone(link))
+    if (withholds(link))
         return;
     m_client.publish(topic(link->id(), "availability"),
                      link->isOnline() ? QByteArray("online") : QByteArray("offline"), true,
@@ -716,7 +720,7 @@ DiscoveryNames Bridge::discoveryNames(const QString &controllerId) const
 
 void Bridge::publishDiscovery(ControllerLink *link)
 {
-    if (leaveAlone(link))
+    if (withholds(link))
         return;
     QStringList &configs = m_records[link->id()].configs;
     configs.clear();
@@ -728,7 +732,7 @@ void Bridge::publishDiscovery(ControllerLink *link)
 
 void Bridge::publishDiagnostics(ControllerLink *link)
 {
-    if (leaveAlone(link))
+    if (withholds(link))
         return;
     m_client.publish(controllerDiagnosticsTopic(m_options.topicPrefix, link->id()),
                      link->diagnosticsJson(), true);

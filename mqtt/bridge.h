@@ -67,7 +67,7 @@ private:
     ControllerLink *addLink(const QString &id, const QString &givenAs);
     ControllerLink *linkById(const QString &id) const;
     const ControllerLink *lookAlike(const QString &id) const;
-    void scan();
+    void followPorts();
     QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
     bool isGiven(const QString &text) const;
     void forget(ControllerLink *link);
@@ -85,7 +85,7 @@ private:
                   const QList<UserProperty> &properties);
     bool followAvailability(const QString &topic, const QByteArray &payload,
                             const QList<UserProperty> &properties);
-    bool leaveAlone(const ControllerLink *link);
+    bool withholds(const ControllerLink *link);
     void publishLink(ControllerLink *link);
     void publishAll();
     void complain(const QString &topic, const QString &error);
@@ -109,7 +109,7 @@ private:
     QHash<QString, Record> m_records; // by controller ID
     QStringList m_bridgeConfigs; // the discovery topics of the bridge's own device
     int m_publishedOnline = -1; // the controllers online last told, -1: none since connecting
-    QSet<QString> m_forgotten; // ports whose controller was forgotten while they were there
+    QSet<QString> m_forgottenDevices; // where a controller was forgotten while its port was there
     QSet<QString> m_clashes; // ports already reported for giving a topic taken
     QSet<QString>
             m_forgottenIds; // since the connection, so that the sweep does not bring them back
@@ -120,9 +120,12 @@ private:
     // its port appears here. What the holders are is known once the sweep,
     // which reads their retained availability, ends.
     Holders m_holders;
-    bool m_holdersKnown = false;
     QSet<QString> m_withheld; // IDs whose topics were left alone
-    bool m_sweeping = false;
+    // What the bridge knows of the broker: nothing while disconnected;
+    // while sweeping, it reads its record and who holds which controller;
+    // serving, it knows the holders and publishes.
+    enum class Phase { Disconnected, Sweeping, Serving };
+    Phase m_phase = Phase::Disconnected;
     bool m_stopping = false; // nothing new is taken on the way out
     // Bad commands and commands to an offline controller are told at most
     // once a window per set topic or controller: ours and the fleet's, so
