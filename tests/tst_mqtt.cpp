@@ -459,7 +459,8 @@ void tst_Mqtt::eepromWrites()
         // Saves come at most once a save interval.
         QVERIFY2(!m_peer->waitFor(diagnostics, mark, writes(count), 15000).isEmpty(),
                  qPrintable(bridgeErrors()));
-        QCOMPARE(m_devices[0]->frames().count(save), count);
+        // Counted as it goes out: the device may see it a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(m_devices[0]->frames().count(save), count, 5000);
         heldSaveDue.setRemainingTime(shortPaceMs("save-interval-ms") * 5 / 4);
     }
     const int mark = m_peer->size();
