@@ -37,6 +37,7 @@ ControllerLink::ControllerLink(const QString &id, const ControllerSettings &sett
     , m_id(id)
     , m_settings(settings)
     , m_paces(paces)
+    , m_savePacing(paces.saveIntervalMs)
 {
     m_clock.start();
     // Only while offline, and only once per period.
@@ -46,12 +47,7 @@ ControllerLink::ControllerLink(const QString &id, const ControllerSettings &sett
     m_animationTimer.setSingleShot(true);
     connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::next);
     m_saveTimer.setSingleShot(true);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (isOnline() && !m_heldFor) {
-            m_saveHeld = false;
-            enqueue({ Job::Save, {} });
-        }
-    });
+    connect(&m_saveTimer, &QTimer::timeout, this, &ControllerLink::saveWhenDue);
 }
 
 void ControllerLink::start()
@@ -176,11 +172,8 @@ void ControllerLink::finish()
     }
     if (const std::optional<Assignments> restore = m_light.finish(m_clock.elapsed()))
         m_queue.add({ Job::Write, *restore });
-    if (m_saveHeld) {
-        m_saveHeld = false;
-        m_lastSave.invalidate();
+    if (m_savePacing.finish())
         m_queue.add({ Job::Save, {} });
-    }
     next();
 }
 
@@ -287,12 +280,11 @@ void ControllerLink::save()
         succeeded(Publish::Always);
         return;
     }
-    if (m_lastSave.isValid() && !m_lastSave.hasExpired(m_paces.saveIntervalMs)) {
-        saveLater();
+    if (!m_savePacing.request(m_clock.elapsed())) {
+        armSaveTimer();
         succeeded(Publish::Always);
         return;
     }
-    m_lastSave.start();
     // Counted as it goes out: a controller whose reply is lost has usually
     // stored the record all the same, and the count is about wear.
     ++m_eepromWrites;
@@ -307,11 +299,25 @@ void ControllerLink::save()
     });
 }
 
-void ControllerLink::saveLater()
+// A held save is made only online: one held past a failure is the
+// reconnection's to make. A coarse timer may ring a little early.
+void ControllerLink::saveWhenDue()
 {
-    m_saveHeld = true;
-    if (!m_saveTimer.isActive())
-        m_saveTimer.start(int(qMax<qint64>(m_paces.saveIntervalMs - m_lastSave.elapsed(), 0)));
+    if (!isOnline())
+        return;
+    if (m_savePacing.takeDue(m_clock.elapsed()))
+        enqueue({ Job::Save, {} });
+    else
+        armSaveTimer();
+}
+
+void ControllerLink::armSaveTimer()
+{
+    const std::optional<qint64> due = m_savePacing.dueAt();
+    if (due)
+        m_saveTimer.start(int(qMax<qint64>(*due - m_clock.elapsed(), 0)));
+    else
+        m_saveTimer.stop();
 }
 
 // The port is opened afresh and the record read: after a failure the
@@ -345,7 +351,7 @@ void ControllerLink::open()
         // Jobs wait only from here on: the queue was emptied at the failure.
         if (const std::optional<Assignments> restore = m_light.reconnected(config, m_queue))
             m_queue.add({ Job::Write, *restore });
-        keepHeldSave();
+        resumeHeldSave();
         succeeded(Publish::Always);
     });
 }
@@ -355,23 +361,20 @@ void ControllerLink::open()
 // store, or with a frame of a flash that the record is written over; one
 // with another record (another controller, or one that was switched off and
 // on) is not saved over.
-void ControllerLink::keepHeldSave()
+void ControllerLink::resumeHeldSave()
 {
-    if (!m_heldFor)
-        return;
-    const Config meant = *m_heldFor;
-    m_heldFor.reset();
-    if (m_light.target() == meant) {
-        if (!m_saveTimer.isActive()) {
-            m_saveHeld = false;
-            enqueue({ Job::Save, {} });
-        }
-        return;
+    switch (m_savePacing.reconnected(m_light.target(), m_clock.elapsed())) {
+    case SavePacing::Reconnection::SaveNow:
+        enqueue({ Job::Save, {} });
+        break;
+    case SavePacing::Reconnection::Dropped:
+        printMessage(tr("%1: came back with another record; the save held back for it is not made")
+                             .arg(m_id));
+        break;
+    case SavePacing::Reconnection::Unchanged:
+        break;
     }
-    m_saveHeld = false;
-    m_saveTimer.stop();
-    printMessage(tr("%1: came back with another record; the save held back for it is not made")
-                         .arg(m_id));
+    armSaveTimer();
 }
 
 void ControllerLink::lost()
@@ -409,8 +412,8 @@ void ControllerLink::failed()
     }
     // What the held save was for is the target: the controller may hold a
     // frame of a fade or a flash that the failure cut short.
-    if (m_saveHeld && !m_heldFor && m_known)
-        m_heldFor = m_light.target();
+    m_savePacing.failed(m_light.target());
+    armSaveTimer();
     m_light.failed();
     setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
     publishState(failedBefore ? Publish::IfChanged : Publish::Always);

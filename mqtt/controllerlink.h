@@ -9,6 +9,7 @@
 #include "jobqueue.h"
 #include "light.h"
 #include "paces.h"
+#include "savepacing.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 
 namespace OrvaMqtt {
 
@@ -90,7 +90,8 @@ private:
     void animate();
     void write(const Orva::Config &record, Publish publish);
     void save();
-    void saveLater();
+    void saveWhenDue();
+    void armSaveTimer();
     void readConfig();
     void runStored();
     void open();
@@ -98,7 +99,7 @@ private:
     void succeeded(Publish publish);
     void failed();
     void reportErrors(bool ok);
-    void keepHeldSave();
+    void resumeHeldSave();
     void publishState(Publish publish);
     void setState(State state);
     void endFinish();
@@ -121,13 +122,9 @@ private:
     QElapsedTimer m_clock; // the animations' time
     QTimer m_animationTimer; // until the animation's next frame
     // The EEPROM wears out: a save of what is stored already is skipped, and
-    // saves come at most once a period, the last one storing the latest. A
-    // save held back past a failure waits for the controller to come back
-    // with the record it was meant to store.
-    QElapsedTimer m_lastSave;
+    // the rest keep the pace; the timer runs until a held save is due.
+    SavePacing m_savePacing;
     QTimer m_saveTimer;
-    bool m_saveHeld = false;
-    std::optional<Orva::Config> m_heldFor; // the record, once the controller failed
     int m_eepromWrites = 0;
     QString m_lastError;
     QString m_lastErrorCode;

@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "mqttclient.h"
 #include "paces.h"
+#include "savepacing.h"
 
 #include <mqtt_protocol.h>
 
@@ -112,10 +113,60 @@ struct Player
     qint64 now = 0;
 };
 
+// What befalls a controller's saves at `at` ms: a save asked for, the timer
+// for the held one ringing, a failure or a return while the light is meant
+// to be `light`, or the bridge stopping.
+struct SaveEvent
+{
+    enum Kind { Save, Timer, Failure, Back, Finish };
+    qint64 at;
+    Kind kind;
+    const char *light = "";
+};
+
+// What the pace makes of `event`: "goes" for a save made now, "held",
+// "dropped" or "-", and then when a held save is due.
+QString paced(SavePacing *pacing, const SaveEvent &event)
+{
+    QString outcome = QStringLiteral("-");
+    switch (event.kind) {
+    case SaveEvent::Save:
+        outcome = pacing->request(event.at) ? "goes" : "held";
+        break;
+    case SaveEvent::Timer:
+        if (pacing->takeDue(event.at))
+            outcome = "goes";
+        break;
+    case SaveEvent::Failure:
+        pacing->failed(record(event.light));
+        break;
+    case SaveEvent::Back:
+        switch (pacing->reconnected(record(event.light), event.at)) {
+        case SavePacing::Reconnection::SaveNow:
+            outcome = "goes";
+            break;
+        case SavePacing::Reconnection::Dropped:
+            outcome = "dropped";
+            break;
+        case SavePacing::Reconnection::Unchanged:
+            break;
+        }
+        break;
+    case SaveEvent::Finish:
+        if (pacing->finish())
+            outcome = "goes";
+        break;
+    }
+    if (const std::optional<qint64> due = pacing->dueAt())
+        outcome += QStringLiteral(" @%1").arg(*due);
+    return outcome;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(SaveEvent)
 Q_DECLARE_METATYPE(PortIdentity)
 Q_DECLARE_METATYPE(MqttStep)
 Q_DECLARE_METATYPE(MqttFailure)
@@ -136,6 +187,8 @@ private slots:
     void jobQueue_data();
     void jobQueue();
     void jobQueueIsBounded();
+    void savePacing_data();
+    void savePacing();
     void fade_data();
     void fade();
     void fadeChangesWhenItSays();
@@ -413,6 +466,74 @@ void tst_MqttUnits::jobQueueIsBounded()
     QCOMPARE(refused, 42); // every write after the 8th
     QCOMPARE(queue.expectedAfter(record("0000000080030001")).brightness, 14);
     QCOMPARE(queue.jobs().last().kind, Job::Run);
+}
+
+void tst_MqttUnits::savePacing_data()
+{
+    QTest::addColumn<QList<SaveEvent>>("events");
+    QTest::addColumn<QStringList>("outcomes"); // one per event
+
+    using E = SaveEvent;
+    const char *meant = "0000000064030001", *other = "0B000000FF030001";
+    QTest::newRow("the first save goes") << QList<E>{ { 0, E::Save } } << QStringList{ "goes" };
+    QTest::newRow("a second within the interval is held to its end") << QList<E>{
+        { 0, E::Save }, { 4000, E::Save }, { 9999, E::Timer }, { 10000, E::Timer }
+    } << QStringList{ "goes", "held @10000", "- @10000", "goes" };
+    QTest::newRow("saves held meanwhile are one, and the interval starts again")
+            << QList<E>{ { 0, E::Save },      { 3000, E::Save },  { 6000, E::Save },
+                         { 10000, E::Timer }, { 10000, E::Save }, { 12000, E::Save } }
+            << QStringList{ "goes", "held @10000", "held @10000", "goes", "goes", "held @20000" };
+    QTest::newRow("at the interval's end a save goes at once")
+            << QList<E>{ { 0, E::Save }, { 10000, E::Save } } << QStringList{ "goes", "goes" };
+    QTest::newRow("held past a failure: made when back with the record meant")
+            << QList<E>{ { 0, E::Save },
+                         { 4000, E::Save },
+                         { 5000, E::Failure, meant },
+                         { 10000, E::Timer },
+                         { 12000, E::Back, meant } }
+            << QStringList{ "goes", "held @10000", "-", "-", "goes" };
+    QTest::newRow("back with the record meant before the end: it waits for the end")
+            << QList<E>{ { 0, E::Save },
+                         { 4000, E::Save },
+                         { 5000, E::Failure, meant },
+                         { 6000, E::Back, meant },
+                         { 10000, E::Timer } }
+            << QStringList{ "goes", "held @10000", "-", "- @10000", "goes" };
+    QTest::newRow("back with another record: dropped")
+            << QList<E>{ { 0, E::Save },
+                         { 4000, E::Save },
+                         { 5000, E::Failure, meant },
+                         { 12000, E::Back, other },
+                         { 12000, E::Finish } }
+            << QStringList{ "goes", "held @10000", "-", "dropped", "-" };
+    QTest::newRow("a retry that fails again keeps the record meant")
+            << QList<E>{ { 0, E::Save },
+                         { 4000, E::Save },
+                         { 5000, E::Failure, meant },
+                         { 7000, E::Failure, other },
+                         { 12000, E::Back, meant } }
+            << QStringList{ "goes", "held @10000", "-", "-", "goes" };
+    QTest::newRow("a failure with nothing held owes nothing")
+            << QList<E>{ { 0, E::Save }, { 5000, E::Failure, meant }, { 6000, E::Back, other } }
+            << QStringList{ "goes", "-", "-" };
+    QTest::newRow("finish makes a held save at once")
+            << QList<E>{ { 0, E::Save }, { 4000, E::Save }, { 5000, E::Finish }, { 5000, E::Save } }
+            << QStringList{ "goes", "held @10000", "goes", "goes" };
+    QTest::newRow("finish with nothing held makes none")
+            << QList<E>{ { 0, E::Save }, { 5000, E::Finish } } << QStringList{ "goes", "-" };
+}
+
+// The EEPROM wears out: at most one save per interval, and no save owed is
+// lost, nor made over a record it was not meant for.
+void tst_MqttUnits::savePacing()
+{
+    QFETCH(QList<SaveEvent>, events);
+    QFETCH(QStringList, outcomes);
+    SavePacing pacing(10000);
+    QStringList seen;
+    for (const SaveEvent &event : std::as_const(events))
+        seen.append(paced(&pacing, event));
+    QCOMPARE(seen, outcomes);
 }
 
 void tst_MqttUnits::fade_data()
