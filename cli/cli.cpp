@@ -107,13 +107,13 @@ int Cli::checkOutput(int exitCode)
         return exitCode;
     printLine(QLatin1String("orva-cli: ")
               + tr("cannot write standard output: %1").arg(m_outputError));
-    return OutputError;
+    return ExitOutputFailed;
 }
 
 int Cli::usageError(const QString &message)
 {
     printLine(QLatin1String("orva-cli: ") + message);
-    return UsageError;
+    return ExitUsage;
 }
 
 bool Cli::takesNoArguments(const QStringList &arguments)
@@ -147,14 +147,14 @@ int Cli::run(const QStringList &arguments)
         return usageError(m_parser.errorText());
     if (m_parser.isSet(QStringLiteral("help"))) {
         printOut(m_parser.helpText().toLocal8Bit());
-        return Success;
+        return ExitSuccess;
     }
     // process() knows how to show --help-all with the toolkit's own options.
     if (m_parser.isSet(QStringLiteral("help-all")))
         m_parser.process(arguments);
     if (m_parser.isSet(QStringLiteral("version"))) {
         printOut(Orva::versionText().toLocal8Bit() + '\n');
-        return Success;
+        return ExitSuccess;
     }
 
     if (m_parser.isSet(m_baudOption) && m_parser.isSet(m_rateOption))
@@ -198,7 +198,7 @@ int Cli::choosePorts(const QStringList &ports)
         const QStringList matches = matchingPorts(pattern);
         if (matches.isEmpty()) {
             printLine(QLatin1String("orva-cli: ") + tr("no port matches %1").arg(quoted(port)));
-            return PortError;
+            return ExitPortFailed;
         }
         for (const QString &match : matches)
             addController(match, true);
@@ -207,7 +207,7 @@ int Cli::choosePorts(const QStringList &ports)
         const SerialPortList adapters = preferredPorts(m_systemPorts);
         if (adapters.isEmpty()) {
             printLine(QLatin1String("orva-cli: ") + tr("--all-ports: no FTDI adapter found"));
-            return PortError;
+            return ExitPortFailed;
         }
         for (const Orva::SerialPortEntry &adapter : adapters)
             addController(adapter.systemLocation, false);
@@ -219,7 +219,7 @@ int Cli::choosePorts(const QStringList &ports)
         controller.verbose = m_parser.isSet(m_verboseOption);
         controller.named = m_controllers.size() > 1;
     }
-    return Success;
+    return ExitSuccess;
 }
 
 // A link and its target, or a by-id name and the tty it stands for, are one
@@ -241,17 +241,17 @@ void Cli::addController(const QString &location, bool named)
     m_controllers.append(controller);
 }
 
-int Cli::exitCodeOf(Outcome outcome)
+ExitStatus Cli::exitStatusOf(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::Done:
-        return Success;
+        return ExitSuccess;
     case Outcome::NoAnswer:
-        return NoAnswer;
+        return ExitNoAnswer;
     case Outcome::PortFailed:
         break;
     }
-    return PortError;
+    return ExitPortFailed;
 }
 
 // Opening a port takes the toolkit's lock file, which it syncs to disk:
@@ -316,15 +316,15 @@ int Cli::onEachController(const Task &task)
     if (running > 0)
         loop.exec();
 
-    int exitCode = Success;
+    int exitCode = ExitSuccess;
     QStringList failures;
     for (int i = 0; i < count; ++i) {
         const ControllerSettings &controller = m_controllers[i];
         const Report &report = reports[size_t(i)];
         print(report, controller);
-        const int code = exitCodeOf(report.outcome);
+        const int code = exitStatusOf(report.outcome);
         exitCode = qMax(exitCode, code);
-        if (code != Success)
+        if (code != ExitSuccess)
             failures.append(QStringLiteral("%1 (%2)").arg(controller.location).arg(code));
     }
     if (count > 1) {
@@ -355,7 +355,7 @@ void Cli::print(const Report &report, const ControllerSettings &controller)
 int Cli::listPorts(const QStringList &arguments)
 {
     if (!takesNothing(arguments))
-        return UsageError;
+        return ExitUsage;
     const SerialPortList ports = availableSerialPorts();
     if (ports.isEmpty()) {
         const QStringList lines
@@ -365,13 +365,13 @@ int Cli::listPorts(const QStringList &arguments)
             printLine(line);
     }
     printOut(portsText(ports).toLocal8Bit());
-    return Success;
+    return ExitSuccess;
 }
 
 int Cli::get(const QStringList &arguments)
 {
     if (!takesNoArguments(arguments))
-        return UsageError;
+        return ExitUsage;
     if (const int code = choosePorts(m_parser.values(m_portOption)))
         return code;
     const bool json = m_parser.isSet(m_jsonOption);
@@ -466,7 +466,7 @@ int Cli::backupPerPort(const QString &fileName, std::vector<Assignments> *perPor
                     tr("%1 holds no configuration for %2").arg(source, controller.location));
         perPort->push_back(match->assignments);
     }
-    return Success;
+    return ExitSuccess;
 }
 
 int Cli::save(const QStringList &arguments)
@@ -482,7 +482,7 @@ int Cli::runStored(const QStringList &arguments)
 int Cli::sendToEach(const QStringList &arguments, CommandCode cmd)
 {
     if (!takesNothing(arguments))
-        return UsageError;
+        return ExitUsage;
     if (const int code = choosePorts(m_parser.values(m_portOption)))
         return code;
     return onEachController([cmd](Controller &controller, int, const Controller::Done &done) {

@@ -30,15 +30,9 @@ class Cli
     Q_DECLARE_TR_FUNCTIONS(Cli)
 
 public:
-    // The statuses orva-cli uses of the programs' common table.
-    enum ExitCode {
-        Success = Orva::ExitSuccess,
-        NoAnswer = Orva::ExitNoAnswer,
-        UsageError = Orva::ExitUsage,
-        PortError = Orva::ExitPortFailed,
-        OutputError = Orva::ExitOutputFailed,
-    };
-    static int exitCodeOf(Orva::Outcome outcome);
+    // What a command's outcome on a controller means for orva-cli's exit
+    // status: the one place that maps the one to the other.
+    static Orva::ExitStatus exitStatusOf(Orva::Outcome outcome);
 
     Cli();
 

@@ -5,6 +5,7 @@
 
 #include "controllerid.h"
 #include "discovery.h"
+#include "exitstatus.h"
 #include "messages.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ BridgeForgetter::BridgeForgetter(const Options &options, QObject *parent)
     connect(&m_client, &MqttClient::message, this, &BridgeForgetter::received);
     connect(&m_client, &MqttClient::refused, this, [this](const QString &reason) {
         printMessage(Texts::tr("the broker refused the connection: %1").arg(reason));
-        end(Refused);
+        end(Orva::ExitRefused);
     });
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
@@ -94,7 +95,7 @@ BridgeForgetter::BridgeForgetter(const Options &options, QObject *parent)
                              .arg(m_options.broker.host)
                              .arg(m_options.broker.port)
                              .arg(deadlineMs / 1000));
-        end(StartFailed);
+        end(Orva::ExitStartFailed);
     });
 }
 
@@ -172,7 +173,7 @@ void BridgeForgetter::forget()
                                        m_options.topicPrefix, m_forgotten);
     if (!plan.refusal.isEmpty()) {
         printMessage(plan.refusal);
-        end(UsageError);
+        end(Orva::ExitUsage);
         return;
     }
     for (const QString &id : plan.kept)
@@ -182,7 +183,7 @@ void BridgeForgetter::forget()
         printMessage(Texts::tr("emptying %1").arg(topic));
         m_client.publish(topic, QByteArray(), true);
     }
-    end(Success);
+    end(Orva::ExitSuccess);
 }
 
 // What was published is acknowledged before the end.

@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     // and the ports are closed on the way out.
     if (!Orva::exitOnSignals(&app, { SIGINT, SIGTERM })) {
         OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("socketpair failed"));
-        return OrvaMqtt::StartFailed;
+        return Orva::ExitStartFailed;
     }
     if (!options.forgetBridge.isEmpty()) {
         OrvaMqtt::BridgeForgetter forgetter(options);
@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
         QString error;
         if (!forgetter.start(&error)) {
             OrvaMqtt::printMessage(error);
-            return OrvaMqtt::StartFailed;
+            return Orva::ExitStartFailed;
         }
         return app.exec();
     }
@@ -66,17 +66,17 @@ int main(int argc, char *argv[])
                         .arg(holder)
                         .arg(options.broker.clientId, options.broker.host)
                         .arg(options.broker.port));
-        return OrvaMqtt::TakenOver;
+        return Orva::ExitTakenOver;
     case OrvaMqtt::ClientIdClaim::Result::Failed:
         OrvaMqtt::printMessage(OrvaMqtt::Texts::tr("cannot claim the client id on this host: %1")
                                        .arg(QString::fromLocal8Bit(strerror(errno))));
-        return OrvaMqtt::StartFailed;
+        return Orva::ExitStartFailed;
     }
     OrvaMqtt::Bridge bridge(options);
     QObject::connect(&bridge, &OrvaMqtt::Bridge::refused, &app, [&app](const QString &reason) {
         OrvaMqtt::printMessage(
                 OrvaMqtt::Texts::tr("the broker refused the connection: %1").arg(reason));
-        app.exit(OrvaMqtt::Refused);
+        app.exit(Orva::ExitRefused);
     });
     QObject::connect(&bridge, &OrvaMqtt::Bridge::takenOver, &app, [&app, &options] {
         OrvaMqtt::printMessage(
@@ -84,12 +84,12 @@ int main(int argc, char *argv[])
                                     " the session; exiting rather than taking it back (give"
                                     " each bridge its own --client-id)")
                         .arg(options.broker.clientId));
-        app.exit(OrvaMqtt::TakenOver);
+        app.exit(Orva::ExitTakenOver);
     });
     QString error;
     if (!bridge.start(&error)) {
         OrvaMqtt::printMessage(error);
-        return OrvaMqtt::StartFailed;
+        return Orva::ExitStartFailed;
     }
     OrvaMqtt::ServiceNotifier notifier(&bridge);
     const int status = app.exec();

@@ -34,7 +34,7 @@ constexpr char defaultTopicPrefix[] = "orva";
 int usageError(const QString &message)
 {
     printMessage(message);
-    return UsageError;
+    return ExitUsage;
 }
 
 bool parseBroker(const QString &text, BrokerSettings *broker)
@@ -310,18 +310,18 @@ int parseOptions(const QStringList &arguments, Options *options)
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
         fputs(qPrintable(parser.helpText()), stdout);
-        return Success;
+        return ExitSuccess;
     }
     if (parser.isSet(version)) {
         printf("%s\n", qPrintable(Orva::versionText()));
-        return Success;
+        return ExitSuccess;
     }
     if (!parser.positionalArguments().isEmpty())
         return usageError(
                 Texts::tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
     if (!readPaces(parser, paces))
-        return UsageError;
+        return ExitUsage;
     BrokerSettings &settings = options->broker;
     if (!parseBroker(parser.value(broker), &settings))
         return usageError(Texts::tr("--broker must be mqtt://HOST[:PORT] or"
@@ -339,7 +339,7 @@ int parseOptions(const QStringList &arguments, Options *options)
         if (settings.username.isEmpty())
             return usageError(Texts::tr("--password-file needs --username"));
         if (!readPassword(parser.value(passwordFile), &settings.password))
-            return UsageError;
+            return ExitUsage;
     }
     if (parser.isSet(caFile)) {
         if (!settings.tls)

@@ -40,15 +40,6 @@ struct Options
     QString forgetBridge;
 };
 
-// The statuses orva-mqtt uses of the programs' common table.
-enum ExitCode {
-    Success = Orva::ExitSuccess,
-    UsageError = Orva::ExitUsage,
-    TakenOver = Orva::ExitTakenOver,
-    Refused = Orva::ExitRefused,
-    StartFailed = Orva::ExitStartFailed,
-};
-
 // Reads the command line. Returns -1 when the bridge is to run, else the
 // exit status (after --help, --version or an error, which it printed).
 int parseOptions(const QStringList &arguments, Options *options);

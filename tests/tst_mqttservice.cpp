@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "exitstatus.h"
 #include "mqttsupport.h"
 #include "testsupport.h"
 
@@ -240,6 +241,7 @@ private slots:
     void oversizePublish();
     void exitStatuses_data();
     void exitStatuses();
+    void restartPolicy();
     void rateUnderEitherName_data();
     void rateUnderEitherName();
     void portHeldByTheBridge_data();
@@ -386,6 +388,31 @@ void tst_MqttService::exitStatuses()
                                   "  6  the broker refused", "  7  the program could not start" })
             QVERIFY2(help.contains(line), line);
     }
+}
+
+// The service gives up after exactly the statuses that a restart cannot
+// mend; after any other failure it tries again.
+void tst_MqttService::restartPolicy()
+{
+    QFile unit(QStringLiteral(ORVA_SERVICE_PATH));
+    QVERIFY2(unit.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(unit.fileName()));
+    const QByteArray key = "RestartPreventExitStatus=";
+    QList<int> prevented;
+    while (!unit.atEnd()) {
+        const QByteArray line = unit.readLine().trimmed();
+        if (!line.startsWith(key))
+            continue;
+        for (const QByteArray &status : line.mid(key.size()).simplified().split(' '))
+            prevented.append(status.toInt());
+    }
+    std::sort(prevented.begin(), prevented.end());
+
+    QList<int> finalStatuses;
+    for (int status = Orva::ExitSuccess; status <= Orva::ExitStartFailed; ++status) {
+        if (Orva::isFinal(Orva::ExitStatus(status)))
+            finalStatuses.append(status);
+    }
+    QCOMPARE(prevented, finalStatuses);
 }
 
 void tst_MqttService::rateUnderEitherName_data()
