@@ -228,48 +228,54 @@ void ControllerLink::run(const Job &job)
 
 void ControllerLink::write(const Config &record, Publish publish)
 {
-    m_controller->writeConfig(record, [this, record, publish](Outcome outcome) {
-        if (outcome != Outcome::Done) {
-            failed();
-            return;
-        }
+    const auto written = [this, record, publish] {
         m_light.written(record);
         succeeded(publish);
-    });
+    };
+    m_controller->writeConfig(record, unlessFailed(written));
 }
 
 void ControllerLink::readConfig()
 {
-    m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
-        if (outcome != Outcome::Done) {
-            failed();
-            return;
-        }
-        m_status = status;
-        m_light.readBack(config, m_queue);
-        succeeded(Publish::Always);
-    });
+    m_controller->readConfig(
+            afterRead([this](const Config &config) { m_light.readBack(config, m_queue); }));
 }
 
 // The stored record is live now; the state shows it, and it is the one
 // saved.
 void ControllerLink::runStored()
 {
-    m_controller->sendCommand(GET_EPM, [this](Outcome outcome) {
-        if (outcome != Outcome::Done) {
+    const auto ran = [this] {
+        m_controller->readConfig(
+                afterRead([this](const Config &config) { m_light.ranStored(config, m_queue); }));
+    };
+    m_controller->sendCommand(GET_EPM, unlessFailed(ran));
+}
+
+// Every exchange goes on from here or ends the controller's turn in
+// failed(), which closes the port and drops the jobs waiting.
+Controller::Done ControllerLink::unlessFailed(std::function<void()> next)
+{
+    return [this, next = std::move(next)](Outcome outcome) {
+        if (outcome == Outcome::Done)
+            next();
+        else
             failed();
-            return;
-        }
-        m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
-            if (outcome != Outcome::Done) {
-                failed();
-                return;
-            }
+    };
+}
+
+// Each record read carries the controller's status byte, and the state is
+// told after each, even when unchanged: Home Assistant may have shown what
+// it sent meanwhile.
+Controller::ConfigDone ControllerLink::afterRead(std::function<void(const Config &)> take)
+{
+    return [this, take = std::move(take)](Outcome outcome, const Config &config, int status) {
+        unlessFailed([&] {
             m_status = status;
-            m_light.ranStored(config, m_queue);
+            take(config);
             succeeded(Publish::Always);
-        });
-    });
+        })(outcome);
+    };
 }
 
 // Runs a Save job: skipped when the controller holds what it has stored,
@@ -289,14 +295,11 @@ void ControllerLink::save()
     // stored the record all the same, and the count is about wear.
     ++m_eepromWrites;
     emit diagnosticsChanged();
-    m_controller->sendCommand(SET_EPM, [this](Outcome outcome) {
-        if (outcome != Outcome::Done) {
-            failed();
-            return;
-        }
+    const auto saved = [this] {
         m_light.saved();
         succeeded(Publish::Always);
-    });
+    };
+    m_controller->sendCommand(SET_EPM, unlessFailed(saved));
 }
 
 // A held save is made only online: one held past a failure is the
@@ -342,18 +345,12 @@ void ControllerLink::open()
                 if (m_state == State::Idle && isLineLost(error))
                     lost();
             });
-    m_controller->readConfig([this](Outcome outcome, const Config &config, int status) {
-        if (outcome != Outcome::Done) {
-            failed();
-            return;
-        }
-        m_status = status;
+    m_controller->readConfig(afterRead([this](const Config &config) {
         // Jobs wait only from here on: the queue was emptied at the failure.
         if (const std::optional<Assignments> restore = m_light.reconnected(config, m_queue))
             m_queue.add({ Job::Write, *restore });
         resumeHeldSave();
-        succeeded(Publish::Always);
-    });
+    }));
 }
 
 // A save held back by the period, whose controller failed meanwhile, is

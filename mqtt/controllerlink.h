@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace OrvaMqtt {
@@ -94,6 +95,8 @@ private:
     void armSaveTimer();
     void readConfig();
     void runStored();
+    Orva::Controller::Done unlessFailed(std::function<void()> next);
+    Orva::Controller::ConfigDone afterRead(std::function<void(const Orva::Config &)> take);
     void open();
     void lost();
     void succeeded(Publish publish);
