@@ -263,12 +263,6 @@ QStringList Bridge::portsOf(const PortOption &option, const QList<QSerialPortInf
     return adapters;
 }
 
-bool Bridge::isGiven(const QString &text) const
-{
-    return std::any_of(m_options.ports.cbegin(), m_options.ports.cend(),
-                       [&text](const PortOption &given) { return given.text == text; });
-}
-
 // Stops serving a controller and empties all it had retained, so that Home
 // Assistant removes it. Its port, if it is there, is left alone until it
 // comes again.
@@ -456,102 +450,62 @@ void Bridge::endSweep()
 {
     m_client.unsubscribe(recordTopic());
     m_client.unsubscribe(bridgeTopic());
-    QJsonDocument document = QJsonDocument::fromJson(m_recorded);
-    const QString notOurs = othersRecord(document.object());
-    if (!notOurs.isEmpty()) {
-        printMessage(tr("%1: %2; left alone").arg(recordTopic(), notOurs));
-        document = QJsonDocument();
-        m_recorded.clear();
-    }
-    const QJsonObject recorded = document.object().value(QStringLiteral("controllers")).toObject();
-    int ignored = 0;
-    QString problem;
-    if (!m_recorded.isEmpty() && !document.isObject()) {
-        ignored = 1;
-        problem = tr("not a JSON object");
-    }
+    const QStringList given = givenPorts();
+    const RecordRead record = readRecord(m_recorded, m_options.host, given);
     m_recorded.clear();
     m_recordedIds.clear();
     m_phase = Phase::Serving;
+    if (!record.notOurs.isEmpty())
+        printMessage(tr("%1: %2; left alone").arg(recordTopic(), record.notOurs));
     const QSet<QString> withheld = m_withheld;
     for (const QString &id : withheld) {
         if (ControllerLink *link = linkById(id))
             publishLink(link);
     }
-    for (auto it = recorded.begin(); it != recorded.end(); ++it) {
-        const QString id = it.key();
-        const QJsonObject entry = it.value().toObject();
-        if (!isUsableId(id)) {
-            if (ignored++ == 0)
-                problem = tr("%1 is not a controller ID").arg(quoted(id));
-            continue;
-        }
-        if (!m_records.contains(id) && !m_forgottenIds.contains(id)
-            && isGiven(entry.value(QStringLiteral("port")).toString()))
-            addLink(id, entry.value(QStringLiteral("port")).toString());
-        const RecordedConfigs checked
-                = recordedConfigs(entry.value(QStringLiteral("configs")), m_options.discoveryPrefix,
-                                  m_options.topicPrefix, id);
-        if (checked.ignored > 0 && ignored == 0)
-            problem = checked.problem;
-        ignored += checked.ignored;
-        const QStringList &configs = checked.topics;
-        if (!m_records.contains(id)) {
-            if (m_holders.holder(id).isEmpty())
-                empty(id, configs);
-            continue;
-        }
-        if (m_withheld.contains(id)) {
-            m_records[id].configs = configs;
-            continue;
-        }
-        for (const QString &config : configs) {
-            if (!m_records.value(id).configs.contains(config)) {
-                removeConfig(config);
-            }
-        }
-    }
-    const RecordedConfigs bridge = recordedBridgeConfigs(
-            document.object()
-                    .value(QStringLiteral("bridge"))
-                    .toObject()
-                    .value(QStringLiteral("configs")),
-            m_options.discoveryPrefix, m_options.topicPrefix, m_options.broker.clientId);
-    if (bridge.ignored > 0 && ignored == 0)
-        problem = bridge.problem;
-    ignored += bridge.ignored;
-    for (const QString &config : bridge.topics) {
-        if (!m_bridgeConfigs.contains(config)) {
-            removeConfig(config);
-        }
-    }
-    if (ignored > 0) {
+    const QList<QString> servedIds = m_records.keys();
+    const QSet<QString> served(servedIds.cbegin(), servedIds.cend());
+    for (const auto &serve : recordedToServe(record, given, served, m_forgottenIds))
+        addLink(serve.first, serve.second);
+    const SweepPlan plan = planSweep(record, sweepState(record));
+    for (const auto &controller : plan.toEmpty)
+        empty(controller.first, controller.second);
+    for (auto it = plan.withheldConfigs.cbegin(); it != plan.withheldConfigs.cend(); ++it)
+        m_records[it.key()].configs = it.value();
+    for (const QString &config : plan.configsToRemove)
+        removeConfig(config);
+    if (plan.ignored > 0) {
         printMessage(tr("%1: ignoring %n entry(s) this bridge cannot have recorded: %2", nullptr,
-                        ignored)
-                             .arg(recordTopic(), problem));
+                        plan.ignored)
+                             .arg(recordTopic(), plan.problem));
     }
     publishRecords();
 }
 
-// Why the record is another bridge's that has this client id too, and not
-// this one's to empty; empty when it is this bridge's own. This host's
-// bridges cannot share a client id (see ClientIdClaim), so a record this
-// host wrote is its own. A record from before records named their host is
-// trusted only as far as it names ports this bridge was given.
-QString Bridge::othersRecord(const QJsonObject &record) const
+QStringList Bridge::givenPorts() const
 {
-    const QJsonValue host = record.value(QStringLiteral("host"));
-    if (host.isString())
-        return host.toString() == m_options.host
-                ? QString()
-                : tr("written by a bridge on another host (%1)").arg(quoted(host.toString()));
-    const QJsonObject controllers = record.value(QStringLiteral("controllers")).toObject();
-    for (auto it = controllers.begin(); it != controllers.end(); ++it) {
-        const QString port = it.value().toObject().value(QStringLiteral("port")).toString();
-        if (!isGiven(port))
-            return tr("it names %1, which this bridge was not given").arg(quoted(port));
+    QStringList given;
+    for (const PortOption &option : m_options.ports)
+        given.append(option.text);
+    return given;
+}
+
+SweepState Bridge::sweepState(const RecordRead &record) const
+{
+    SweepState state{ m_options.discoveryPrefix,
+                      m_options.topicPrefix,
+                      m_options.broker.clientId,
+                      {},
+                      m_withheld,
+                      {},
+                      m_bridgeConfigs };
+    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it)
+        state.served.insert(it.key(), it.value().configs);
+    const QStringList recorded = record.controllers.keys();
+    for (const QString &id : recorded) {
+        if (!m_holders.holder(id).isEmpty())
+            state.held.insert(id);
     }
-    return QString();
+    return state;
 }
 
 void Bridge::publishRecords()

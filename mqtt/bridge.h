@@ -11,6 +11,7 @@
 #include "mqttclient.h"
 #include "options.h"
 #include "portwatcher.h"
+#include "sweepplan.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -69,13 +70,13 @@ private:
     const ControllerLink *lookAlike(const QString &id) const;
     void followPorts();
     QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
-    bool isGiven(const QString &text) const;
     void forget(ControllerLink *link);
     void empty(const QString &id, const QStringList &configs);
     void finishLinks();
     QString recordTopic() const;
     void endSweep();
-    QString othersRecord(const QJsonObject &record) const;
+    QStringList givenPorts() const;
+    SweepState sweepState(const RecordRead &record) const;
     void publishRecords();
     QString topic(const QString &id, const char *leaf) const;
     QString bridgeTopic() const;

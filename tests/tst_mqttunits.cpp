@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "mqttclient.h"
 #include "paces.h"
+#include "sweepplan.h"
 #include "savepacing.h"
 
 #include <mqtt_protocol.h>
@@ -224,6 +225,8 @@ private slots:
     void planForget();
     void complaintLimiter_data();
     void complaintLimiter();
+    void sweep_data();
+    void sweep();
 };
 
 void tst_MqttUnits::repeatedKeys_data()
@@ -1566,6 +1569,101 @@ void tst_MqttUnits::complaintLimiter()
             seen << (due >= 0 ? QString("held until %1").arg(due) : QString("held"));
     }
     QCOMPARE(seen, results);
+}
+
+void tst_MqttUnits::sweep_data()
+{
+    // The bridge of client id "b" under prefix "p", discovery prefix "ha",
+    // on host "h", given the port "/dev/c"; it serves "c" with its light.
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QStringList>("held"); // IDs another bridge serves online
+    QTest::addColumn<QStringList>("withheld");
+    QTest::addColumn<QString>("notOurs"); // a part of it; empty: the record is ours
+    QTest::addColumn<QStringList>("serveAgain");
+    QTest::addColumn<QStringList>("emptied"); // IDs
+    QTest::addColumn<QStringList>("removed"); // configurations
+    QTest::addColumn<int>("ignored");
+
+    const QByteArray gone = R"({"host":"h","controllers":{"g":{"port":"/dev/g","configs":)"
+                            R"(["ha/light/p_g/light/config"]}}})";
+    QTest::newRow("a controller no option names: emptied")
+            << gone << QStringList() << QStringList() << QString() << QStringList()
+            << QStringList{ "g" } << QStringList() << 0;
+    QTest::newRow("a controller another bridge serves: left to it")
+            << gone << QStringList{ "g" } << QStringList() << QString() << QStringList()
+            << QStringList() << QStringList() << 0;
+    QTest::newRow("an entity no longer published: removed")
+            << QByteArray(R"({"host":"h","controllers":{"c":{"port":"/dev/c","configs":)"
+                          R"(["ha/light/p_c/light/config","ha/switch/p_c/old/config"]}},)"
+                          R"("bridge":{"configs":["ha/sensor/p-bridge_b/gone/config"]}})")
+            << QStringList() << QStringList() << QString() << QStringList() << QStringList()
+            << QStringList{ "ha/switch/p_c/old/config", "ha/sensor/p-bridge_b/gone/config" } << 0;
+    QTest::newRow("a withheld controller keeps what was recorded")
+            << QByteArray(R"({"host":"h","controllers":{"c":{"port":"/dev/c","configs":)"
+                          R"(["ha/switch/p_c/old/config"]}}})")
+            << QStringList() << QStringList{ "c" } << QString() << QStringList() << QStringList()
+            << QStringList() << 0;
+    QTest::newRow("a recorded controller of a given port: served again")
+            << QByteArray(R"({"host":"h","controllers":{"d":{"port":"/dev/c","configs":[]}}})")
+            << QStringList() << QStringList() << QString() << QStringList{ "d" } << QStringList()
+            << QStringList() << 0;
+    QTest::newRow("what the bridge cannot have recorded: counted, kept")
+            << QByteArray(R"({"controllers":{"+":{"port":"/dev/c"},"c":{"port":"/dev/c",)"
+                          R"("configs":["ha/light/+/light/config"]}}})")
+            << QStringList() << QStringList() << QString() << QStringList() << QStringList()
+            << QStringList() << 2;
+    QTest::newRow("not JSON: counted")
+            << QByteArray("{") << QStringList() << QStringList() << QString() << QStringList()
+            << QStringList() << QStringList() << 1;
+    QTest::newRow("another host's: left alone")
+            << QByteArray(R"({"host":"x","controllers":{"g":{"port":"/dev/g"}}})") << QStringList()
+            << QStringList() << "another host" << QStringList() << QStringList() << QStringList()
+            << 0;
+    QTest::newRow("an older bridge's naming a port not given: left alone")
+            << QByteArray(R"({"controllers":{"g":{"port":"/dev/g"}}})") << QStringList()
+            << QStringList() << "was not given" << QStringList() << QStringList() << QStringList()
+            << 0;
+}
+
+// The end of the sweep, as a plan from what the bridge read and knows.
+void tst_MqttUnits::sweep()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, withheld);
+    QFETCH(QString, notOurs);
+    QFETCH(QStringList, serveAgain);
+    QFETCH(QStringList, emptied);
+    QFETCH(QStringList, removed);
+    QFETCH(int, ignored);
+    const QStringList given = { "/dev/c" };
+    const RecordRead read = readRecord(record, "h", given);
+    QCOMPARE(read.notOurs.isEmpty(), notOurs.isEmpty());
+    QVERIFY2(read.notOurs.contains(notOurs), qPrintable(read.notOurs));
+    QStringList again;
+    for (const auto &serve : recordedToServe(read, given, { "c" }, {}))
+        again << serve.first;
+    QCOMPARE(again, serveAgain);
+    // Served again before the plan, as the bridge does.
+    SweepState state;
+    state.discoveryPrefix = "ha";
+    state.topicPrefix = "p";
+    state.clientId = "b";
+    state.served.insert("c", { "ha/light/p_c/light/config" });
+    for (const QString &id : std::as_const(again))
+        state.served.insert(id, {});
+    state.withheld = QSet<QString>(withheld.cbegin(), withheld.cend());
+    state.held = QSet<QString>(held.cbegin(), held.cend());
+    const SweepPlan plan = planSweep(read, state);
+    QStringList ids;
+    for (const auto &controller : plan.toEmpty)
+        ids << controller.first;
+    QCOMPARE(ids, emptied);
+    QCOMPARE(plan.configsToRemove, removed);
+    QCOMPARE(plan.ignored, ignored);
+    QCOMPARE(plan.problem.isEmpty(), ignored == 0);
+    if (withheld.contains("c"))
+        QCOMPARE(plan.withheldConfigs.value("c"), QStringList{ "ha/switch/p_c/old/config" });
 }
 
 QTEST_GUILESS_MAIN(tst_MqttUnits)
