@@ -108,7 +108,7 @@ QString machineClientId()
 QString defaultClientId(const QString &topicPrefix)
 {
     static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
-    const QString machine = machineClientId();
+    QString machine = machineClientId();
     if (topicPrefix == QLatin1String(defaultTopicPrefix))
         return machine;
     return machine + QLatin1Char('-') + QString(topicPrefix).replace(other, QStringLiteral("_"));
