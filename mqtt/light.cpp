@@ -35,53 +35,61 @@ bool changesLight(const SetMessage &command)
     return command.changesFields() || command.flashMs > 0 || command.action == Action::Run;
 }
 
-// The flash alternates the light as the command makes it and dark, starting
-// with whichever shows a change, and then puts back `before`.
-Animation flashFor(const SetMessage &command, const Config &before, int remembered)
+// The flash alternates the light as `lit` makes it and dark, starting with
+// whichever shows a change, and then puts back `before`.
+Animation flashFor(const Config &before, const Assignments &lit, qint64 durationMs)
 {
-    SetMessage lit = command;
-    lit.on = 1;
     Config on = before;
-    apply(resolve(lit, before, &remembered), &on);
+    apply(lit, &on);
     Config off = on;
     off.brightness = 0;
-    return on != before ? Animation::flash(on, off, before, command.flashMs)
-                        : Animation::flash(off, on, before, command.flashMs);
+    return on != before ? Animation::flash(on, off, before, durationMs)
+                        : Animation::flash(off, on, before, durationMs);
 }
 
 } // namespace
 
+// The command is resolved once, against where the light is when it comes;
+// then the running animation ends and the changes become the target and
+// either an animation of their own or the fields to write.
 std::optional<Assignments> Light::command(const SetMessage &command, qint64 now)
 {
     if (!changesLight(command))
         return std::nullopt;
-    Assignments restore;
-    const Config where = endAnimation(now, &restore);
+    const Config where = whereAt(now);
+    const Assignments changes = resolveAt(command, where);
+    Assignments writes = stopAnimation(where);
+    m_target = where;
     if (command.flashMs > 0) {
-        m_animation = flashFor(command, where, m_remembered);
-        m_animationStart = now;
-        m_target = where;
+        play(flashFor(where, changes, command.flashMs), now);
         return std::nullopt;
     }
-    if (!command.changesFields()) {
-        m_target = where;
+    if (!command.changesFields())
         return std::nullopt; // run: what it reads back is the target
-    }
-    // Whether the light is meant to be on is the target's: ON during an
-    // OFF fade brings back the brightness from before the fade, and a
-    // second OFF keeps it.
-    Config meant = where;
-    meant.brightness = m_target.brightness;
-    const Assignments changes = resolve(command, meant, &m_remembered);
-    m_target = where;
     apply(changes, &m_target);
     if (command.transitionMs > 0 && !changes.isEmpty()) {
-        m_animation = Animation::fade(where, m_target, command.transitionMs);
-        m_animationStart = now;
+        play(Animation::fade(where, m_target, command.transitionMs), now);
         return std::nullopt;
     }
-    merge(&restore, changes);
-    return restore;
+    merge(&writes, changes);
+    return writes;
+}
+
+// A flash shows the light lit, whatever the command's state says, and
+// leaves the brightness "ON" brings back alone. Otherwise whether the light
+// is meant to be on is the target's: ON during an OFF fade brings back the
+// brightness from before the fade, and a second OFF keeps it.
+Assignments Light::resolveAt(const SetMessage &command, const Config &where)
+{
+    if (command.flashMs > 0) {
+        SetMessage lit = command;
+        lit.on = 1;
+        int remembered = m_remembered;
+        return resolve(lit, where, &remembered);
+    }
+    Config meant = where;
+    meant.brightness = m_target.brightness;
+    return resolve(command, meant, &m_remembered);
 }
 
 // The flash starts with whichever of white and dark differs from what the
@@ -94,27 +102,36 @@ void Light::identify(qint64 now, qint64 length)
     lit.brightness = 255;
     Config dark = lit;
     dark.brightness = 0;
-    m_animation = lit != m_live ? Animation::flash(lit, dark, m_target, length)
-                                : Animation::flash(dark, lit, m_target, length);
+    play(lit != m_live ? Animation::flash(lit, dark, m_target, length)
+                       : Animation::flash(dark, lit, m_target, length),
+         now);
+}
+
+void Light::play(const Animation &animation, qint64 now)
+{
+    m_animation = animation;
     m_animationStart = now;
 }
 
-// Where the light is once the running animation ends at `now`, and in
-// `restore` the fields that put it there: a fade ended halfway leaves it
-// where it has come, a flash puts back what was there before it.
-Config Light::endAnimation(qint64 now, Assignments *restore)
+// A fade ended at `now` leaves the light where it has come; a flash ends on
+// the record it returns to, the target.
+Config Light::whereAt(qint64 now) const
 {
-    Config where = m_target;
-    if (m_animation.isActive()) {
-        if (m_animation.isFlash()) {
-            *restore = everyField(m_target);
-        } else {
-            where = m_animation.at(now - m_animationStart);
-            *restore = fadedFields(where);
-        }
-        m_animation = Animation();
-    }
-    return where;
+    if (m_animation.isActive() && !m_animation.isFlash())
+        return m_animation.at(now - m_animationStart);
+    return m_target;
+}
+
+// Ends the running animation, which has brought the light to `where`, and
+// gives the fields that put the controller there: a flash's frame may be on
+// it, and a fade's frames lag behind it.
+Assignments Light::stopAnimation(const Config &where)
+{
+    if (!m_animation.isActive())
+        return {};
+    const bool flash = m_animation.isFlash();
+    m_animation = Animation();
+    return flash ? everyField(where) : fadedFields(where);
 }
 
 std::optional<Config> Light::frameAt(qint64 now, qint64 *wake)
@@ -177,14 +194,11 @@ std::optional<Assignments> Light::finish(qint64 now)
 {
     if (!m_animation.isActive())
         return std::nullopt;
-    const bool flash = m_animation.isFlash();
-    Assignments restore;
-    m_target = endAnimation(now, &restore);
-    if (!flash) {
-        m_target = m_live;
-        return std::nullopt;
-    }
-    return restore;
+    if (m_animation.isFlash())
+        return stopAnimation(whereAt(now));
+    m_animation = Animation();
+    m_target = m_live;
+    return std::nullopt;
 }
 
 } // namespace OrvaMqtt

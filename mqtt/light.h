@@ -81,7 +81,10 @@ public:
     std::optional<Orva::Assignments> finish(qint64 now);
 
 private:
-    Orva::Config endAnimation(qint64 now, Orva::Assignments *restore);
+    Orva::Config whereAt(qint64 now) const;
+    Orva::Assignments resolveAt(const SetMessage &command, const Orva::Config &where);
+    Orva::Assignments stopAnimation(const Orva::Config &where);
+    void play(const Animation &animation, qint64 now);
 
     Orva::Config m_target;
     Orva::Config m_live;
