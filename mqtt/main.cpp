@@ -31,9 +31,8 @@ int main(int argc, char *argv[])
     Orva::installTranslation(translator);
 
     OrvaMqtt::Options options;
-    const int code = OrvaMqtt::parseOptions(QCoreApplication::arguments(), &options);
-    if (code >= 0)
-        return code;
+    if (const auto stop = OrvaMqtt::parseOptions(QCoreApplication::arguments(), &options))
+        return *stop;
     // SIGTERM and SIGINT end the event loop, so that "offline" is published
     // and the ports are closed on the way out.
     if (!Orva::exitOnSignals(&app, { SIGINT, SIGTERM })) {

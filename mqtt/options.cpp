@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <systemd/sd-id128.h>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr char defaultTopicPrefix[] = "orva";
 
-int usageError(const QString &message)
+ExitStatus usageError(const QString &message)
 {
     printMessage(message);
     return ExitUsage;
@@ -129,7 +130,8 @@ QString absolutePort(const QString &port, const SerialPortList &systemPorts)
 // sees "a.b" and "a_b" alike), are refused at once; a port named twice is
 // used once, as orva-cli does. A pattern names what matches it when it
 // appears, from its device.
-int parsePorts(const QStringList &given, const QString &topicPrefix, QList<PortOption> *ports)
+std::optional<ExitStatus> parsePorts(const QStringList &given, const QString &topicPrefix,
+                                     QList<PortOption> *ports)
 {
     const SerialPortList systemPorts = availableSerialPorts();
     for (const QString &text : given) {
@@ -182,7 +184,7 @@ int parsePorts(const QStringList &given, const QString &topicPrefix, QList<PortO
         if (!twice)
             ports->append(option);
     }
-    return -1;
+    return std::nullopt;
 }
 
 // The paces the tests shorten, with where each value goes. --help leaves
@@ -205,8 +207,8 @@ std::vector<std::pair<QCommandLineOption, int *>> paceOptions(Options *options)
     return paces;
 }
 
-bool readPaces(const QCommandLineParser &parser,
-               const std::vector<std::pair<QCommandLineOption, int *>> &paces)
+std::optional<ExitStatus> readPaces(const QCommandLineParser &parser,
+                                    const std::vector<std::pair<QCommandLineOption, int *>> &paces)
 {
     constexpr int maxPaceMs = 3600 * 1000;
     for (const auto &pace : paces) {
@@ -214,20 +216,147 @@ bool readPaces(const QCommandLineParser &parser,
             continue;
         bool ok = false;
         const int ms = parser.value(pace.first).toInt(&ok);
-        if (!ok || ms < 1 || ms > maxPaceMs) {
-            usageError(Texts::tr("--%1 must be a number of milliseconds from 1 to %2")
-                               .arg(pace.first.names().constFirst())
-                               .arg(maxPaceMs));
-            return false;
-        }
+        if (!ok || ms < 1 || ms > maxPaceMs)
+            return usageError(Texts::tr("--%1 must be a number of milliseconds from 1 to %2")
+                                      .arg(pace.first.names().constFirst())
+                                      .arg(maxPaceMs));
         *pace.second = ms;
     }
-    return true;
+    return std::nullopt;
+}
+
+// How to reach the broker and who we are there.
+struct BrokerOptions
+{
+    QCommandLineOption url{ QStringLiteral("broker"),
+                            Texts::tr("mqtt://HOST[:PORT] (default mqtt://localhost:1883) or"
+                                      " mqtts://HOST[:PORT] (TLS, port 8883)."),
+                            Texts::tr("url"), QStringLiteral("mqtt://localhost:1883") };
+    QCommandLineOption username{ QStringLiteral("username"), Texts::tr("User name for the broker."),
+                                 Texts::tr("name") };
+    QCommandLineOption passwordFile{ QStringLiteral("password-file"),
+                                     Texts::tr("File whose first line is the broker password."),
+                                     Texts::tr("file") };
+    QCommandLineOption caFile{ QStringLiteral("ca-file"),
+                               Texts::tr("CA certificates for mqtts:// (default: the system's)."),
+                               Texts::tr("file") };
+    QCommandLineOption certFile{ QStringLiteral("cert-file"),
+                                 Texts::tr("Client certificate for mqtts://, with --key-file."),
+                                 Texts::tr("file") };
+    QCommandLineOption keyFile{ QStringLiteral("key-file"),
+                                Texts::tr("Private key of the client certificate."),
+                                Texts::tr("file") };
+};
+
+// The user name, the password and the TLS files, each checked against the
+// broker's scheme.
+std::optional<ExitStatus> readCredentials(const QCommandLineParser &parser,
+                                          const BrokerOptions &given, BrokerSettings *settings)
+{
+    settings->username = parser.value(given.username);
+    if (parser.isSet(given.passwordFile)) {
+        if (settings->username.isEmpty())
+            return usageError(Texts::tr("--password-file needs --username"));
+        if (!readPassword(parser.value(given.passwordFile), &settings->password))
+            return ExitUsage;
+    }
+    if (parser.isSet(given.caFile)) {
+        if (!settings->tls)
+            return usageError(Texts::tr("--ca-file goes with mqtts:// only"));
+        if (!QFileInfo(parser.value(given.caFile)).isReadable())
+            return usageError(
+                    Texts::tr("cannot read the CA file %1").arg(parser.value(given.caFile)));
+        settings->caFile = parser.value(given.caFile);
+    }
+    if (!parser.isSet(given.certFile) && !parser.isSet(given.keyFile))
+        return std::nullopt;
+    if (parser.isSet(given.certFile) != parser.isSet(given.keyFile))
+        return usageError(Texts::tr("--cert-file and --key-file go together"));
+    if (!settings->tls)
+        return usageError(Texts::tr("--cert-file and --key-file go with mqtts:// only"));
+    for (const QCommandLineOption *option : { &given.certFile, &given.keyFile }) {
+        if (!QFileInfo(parser.value(*option)).isReadable())
+            return usageError(Texts::tr("cannot read --%1 %2")
+                                      .arg(option->names().constFirst(), parser.value(*option)));
+    }
+    settings->certFile = parser.value(given.certFile);
+    settings->keyFile = parser.value(given.keyFile);
+    return std::nullopt;
+}
+
+// --rate, or --baud as orva-cli calls it, so that one line works for both.
+std::optional<ExitStatus> readRate(const QCommandLineParser &parser, const QCommandLineOption &rate,
+                                   const QCommandLineOption &baud, qint32 *baudRate)
+{
+    if (parser.isSet(rate) && parser.isSet(baud))
+        return usageError(Texts::tr("--rate and --baud are the same option; give one"));
+    const QCommandLineOption &rateGiven = parser.isSet(baud) ? baud : rate;
+    bool rateOk = false;
+    *baudRate = parser.value(rateGiven).toInt(&rateOk);
+    if (!rateOk || (*baudRate != 250000 && *baudRate != 500000))
+        return usageError(
+                Texts::tr("--%1 must be 250000 or 500000").arg(rateGiven.names().constLast()));
+    return std::nullopt;
+}
+
+// The topics: the prefixes, the client id and the will that follows from both.
+struct TopicOptions
+{
+    QCommandLineOption clientId{
+        QStringLiteral("client-id"),
+        Texts::tr("MQTT client id (default %1, from the machine id and the topic prefix).")
+                .arg(defaultClientId(QLatin1String(defaultTopicPrefix))),
+        Texts::tr("id")
+    };
+    QCommandLineOption topicPrefix{ QStringLiteral("topic-prefix"),
+                                    Texts::tr("First topic levels (default orva)."),
+                                    Texts::tr("prefix"), QLatin1String(defaultTopicPrefix) };
+    QCommandLineOption discoveryPrefix{
+        QStringLiteral("discovery-prefix"),
+        Texts::tr("Home Assistant's discovery prefix (default homeassistant)."),
+        Texts::tr("prefix"), QStringLiteral("homeassistant")
+    };
+    QCommandLineOption noDiscovery{ QStringLiteral("no-discovery"),
+                                    Texts::tr("Publish no discovery messages.") };
+};
+
+std::optional<ExitStatus> readTopics(const QCommandLineParser &parser, const TopicOptions &given,
+                                     Options *options)
+{
+    BrokerSettings &settings = options->broker;
+    options->topicPrefix = parser.value(given.topicPrefix);
+    settings.clientId = parser.isSet(given.clientId) ? parser.value(given.clientId)
+                                                     : defaultClientId(options->topicPrefix);
+    options->discoveryPrefix = parser.value(given.discoveryPrefix);
+    options->discovery = !parser.isSet(given.noDiscovery);
+    if (!validTopicPart(settings.clientId, false) || settings.clientId.toUtf8().size() > 65535)
+        return usageError(Texts::tr("--client-id must be one topic level without + or #"));
+    if (!validTopicPart(options->topicPrefix, true)
+        || !validTopicPart(options->discoveryPrefix, true))
+        return usageError(Texts::tr("topic prefixes must be topic levels without + or #"));
+    options->host = machineClientId();
+    settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
+                                 .arg(options->topicPrefix, settings.clientId);
+    return std::nullopt;
+}
+
+// The controllers to serve: the ports, or --all-ports.
+std::optional<ExitStatus> readControllers(const QCommandLineParser &parser,
+                                          const QCommandLineOption &port,
+                                          const QCommandLineOption &allPorts, Options *options)
+{
+    if (const auto stop = parsePorts(parser.values(port), options->topicPrefix, &options->ports))
+        return stop;
+    if (parser.isSet(allPorts))
+        options->ports.append({ QStringLiteral("--all-ports"), QString(), QString() });
+    if (options->ports.isEmpty())
+        return usageError(Texts::tr("no controller: give --port or --all-ports"));
+    return std::nullopt;
 }
 
 } // namespace
 
-int parseOptions(const QStringList &arguments, Options *options)
+std::optional<ExitStatus> parseOptions(const QStringList &arguments, Options *options)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -241,11 +370,7 @@ int parseOptions(const QStringList &arguments, Options *options)
                                   Texts::tr("Displays help on commandline options."));
     const QCommandLineOption version(QStringLiteral("version"),
                                      Texts::tr("Displays version information."));
-    const QCommandLineOption broker(
-            QStringLiteral("broker"),
-            Texts::tr("mqtt://HOST[:PORT] (default mqtt://localhost:1883) or"
-                      " mqtts://HOST[:PORT] (TLS, port 8883)."),
-            Texts::tr("url"), QStringLiteral("mqtt://localhost:1883"));
+    const BrokerOptions broker;
     const QCommandLineOption port(
             { QStringLiteral("p"), QStringLiteral("port") },
             Texts::tr("Serial port of a controller, by name or path, or ID=PATH to name the"
@@ -258,38 +383,10 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption rate(QStringLiteral("rate"),
                                   Texts::tr("Baud rate: 250000 or 500000 (default)."),
                                   Texts::tr("rate"), QStringLiteral("500000"));
-    // orva-cli's name for the rate, so that one line works for both.
     QCommandLineOption baud({ QStringLiteral("b"), QStringLiteral("baud") }, QString(),
                             Texts::tr("rate"));
     baud.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QCommandLineOption username(QStringLiteral("username"),
-                                      Texts::tr("User name for the broker."), Texts::tr("name"));
-    const QCommandLineOption passwordFile(
-            QStringLiteral("password-file"),
-            Texts::tr("File whose first line is the broker password."), Texts::tr("file"));
-    const QCommandLineOption caFile(
-            QStringLiteral("ca-file"),
-            Texts::tr("CA certificates for mqtts:// (default: the system's)."), Texts::tr("file"));
-    const QCommandLineOption clientId(
-            QStringLiteral("client-id"),
-            Texts::tr("MQTT client id (default %1, from the machine id and the topic prefix).")
-                    .arg(defaultClientId(QLatin1String(defaultTopicPrefix))),
-            Texts::tr("id"));
-    const QCommandLineOption certFile(
-            QStringLiteral("cert-file"),
-            Texts::tr("Client certificate for mqtts://, with --key-file."), Texts::tr("file"));
-    const QCommandLineOption keyFile(QStringLiteral("key-file"),
-                                     Texts::tr("Private key of the client certificate."),
-                                     Texts::tr("file"));
-    const QCommandLineOption topicPrefix(QStringLiteral("topic-prefix"),
-                                         Texts::tr("First topic levels (default orva)."),
-                                         Texts::tr("prefix"), QLatin1String(defaultTopicPrefix));
-    const QCommandLineOption discoveryPrefix(
-            QStringLiteral("discovery-prefix"),
-            Texts::tr("Home Assistant's discovery prefix (default homeassistant)."),
-            Texts::tr("prefix"), QStringLiteral("homeassistant"));
-    const QCommandLineOption noDiscovery(QStringLiteral("no-discovery"),
-                                         Texts::tr("Publish no discovery messages."));
+    const TopicOptions topics;
     const QCommandLineOption forgetBridge(
             QStringLiteral("forget-bridge"),
             Texts::tr("Empty what the bridge with client id <id> left under the topic prefix"
@@ -299,9 +396,11 @@ int parseOptions(const QStringList &arguments, Options *options)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      Texts::tr("Print every frame and reply on standard"
                                                " error."));
-    parser.addOptions({ help, version, broker, port, allPorts, rate, baud, username, passwordFile,
-                        caFile, certFile, keyFile, clientId, topicPrefix, discoveryPrefix,
-                        noDiscovery, forgetBridge, verbose });
+    // In this order in --help.
+    parser.addOptions({ help, version, broker.url, port, allPorts, rate, baud, broker.username,
+                        broker.passwordFile, broker.caFile, broker.certFile, broker.keyFile,
+                        topics.clientId, topics.topicPrefix, topics.discoveryPrefix,
+                        topics.noDiscovery, forgetBridge, verbose });
     const auto paces = paceOptions(options);
     for (const auto &pace : paces)
         parser.addOption(pace.first);
@@ -320,61 +419,18 @@ int parseOptions(const QStringList &arguments, Options *options)
         return usageError(
                 Texts::tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
-    if (!readPaces(parser, paces))
-        return ExitUsage;
-    BrokerSettings &settings = options->broker;
-    if (!parseBroker(parser.value(broker), &settings))
+    if (const auto stop = readPaces(parser, paces))
+        return stop;
+    if (!parseBroker(parser.value(broker.url), &options->broker))
         return usageError(Texts::tr("--broker must be mqtt://HOST[:PORT] or"
                                     " mqtts://HOST[:PORT]"));
-    if (parser.isSet(rate) && parser.isSet(baud))
-        return usageError(Texts::tr("--rate and --baud are the same option; give one"));
-    const QCommandLineOption &rateGiven = parser.isSet(baud) ? baud : rate;
-    bool rateOk = false;
-    const int baudRate = parser.value(rateGiven).toInt(&rateOk);
-    if (!rateOk || (baudRate != 250000 && baudRate != 500000))
-        return usageError(
-                Texts::tr("--%1 must be 250000 or 500000").arg(rateGiven.names().constLast()));
-    settings.username = parser.value(username);
-    if (parser.isSet(passwordFile)) {
-        if (settings.username.isEmpty())
-            return usageError(Texts::tr("--password-file needs --username"));
-        if (!readPassword(parser.value(passwordFile), &settings.password))
-            return ExitUsage;
-    }
-    if (parser.isSet(caFile)) {
-        if (!settings.tls)
-            return usageError(Texts::tr("--ca-file goes with mqtts:// only"));
-        if (!QFileInfo(parser.value(caFile)).isReadable())
-            return usageError(Texts::tr("cannot read the CA file %1").arg(parser.value(caFile)));
-        settings.caFile = parser.value(caFile);
-    }
-    if (parser.isSet(certFile) || parser.isSet(keyFile)) {
-        if (parser.isSet(certFile) != parser.isSet(keyFile))
-            return usageError(Texts::tr("--cert-file and --key-file go together"));
-        if (!settings.tls)
-            return usageError(Texts::tr("--cert-file and --key-file go with mqtts:// only"));
-        for (const QCommandLineOption *option : { &certFile, &keyFile }) {
-            if (!QFileInfo(parser.value(*option)).isReadable())
-                return usageError(
-                        Texts::tr("cannot read --%1 %2")
-                                .arg(option->names().constFirst(), parser.value(*option)));
-        }
-        settings.certFile = parser.value(certFile);
-        settings.keyFile = parser.value(keyFile);
-    }
-    options->topicPrefix = parser.value(topicPrefix);
-    settings.clientId = parser.isSet(clientId) ? parser.value(clientId)
-                                               : defaultClientId(options->topicPrefix);
-    options->discoveryPrefix = parser.value(discoveryPrefix);
-    options->discovery = !parser.isSet(noDiscovery);
-    if (!validTopicPart(settings.clientId, false) || settings.clientId.toUtf8().size() > 65535)
-        return usageError(Texts::tr("--client-id must be one topic level without + or #"));
-    if (!validTopicPart(options->topicPrefix, true)
-        || !validTopicPart(options->discoveryPrefix, true))
-        return usageError(Texts::tr("topic prefixes must be topic levels without + or #"));
-    options->host = machineClientId();
-    settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
-                                 .arg(options->topicPrefix, settings.clientId);
+    qint32 baudRate = 0;
+    if (const auto stop = readRate(parser, rate, baud, &baudRate))
+        return stop;
+    if (const auto stop = readCredentials(parser, broker, &options->broker))
+        return stop;
+    if (const auto stop = readTopics(parser, topics, options))
+        return stop;
 
     if (parser.isSet(forgetBridge)) {
         options->forgetBridge = parser.value(forgetBridge);
@@ -383,21 +439,13 @@ int parseOptions(const QStringList &arguments, Options *options)
         if (parser.isSet(port) || parser.isSet(allPorts))
             return usageError(Texts::tr("--forget-bridge serves no controller; give no --port"
                                         " or --all-ports"));
-        return -1;
+        return std::nullopt;
     }
 
     options->controller.baudRate = baudRate;
     options->controller.verbose = parser.isSet(verbose);
     options->controller.named = true;
-    const QStringList given = parser.values(port);
-    const int status = parsePorts(given, options->topicPrefix, &options->ports);
-    if (status >= 0)
-        return status;
-    if (parser.isSet(allPorts))
-        options->ports.append({ QStringLiteral("--all-ports"), QString(), QString() });
-    if (options->ports.isEmpty())
-        return usageError(Texts::tr("no controller: give --port or --all-ports"));
-    return -1;
+    return readControllers(parser, port, allPorts, options);
 }
 
 } // namespace OrvaMqtt

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace OrvaMqtt {
 
 // One --port, or --all-ports: the controllers it names.
@@ -40,9 +42,10 @@ struct Options
     QString forgetBridge;
 };
 
-// Reads the command line. Returns -1 when the bridge is to run, else the
-// exit status (after --help, --version or an error, which it printed).
-int parseOptions(const QStringList &arguments, Options *options);
+// Reads the command line. Returns the exit status when the program is to
+// stop now (after --help, --version or an error, which it printed), and
+// nothing when it is to run.
+std::optional<Orva::ExitStatus> parseOptions(const QStringList &arguments, Options *options);
 
 } // namespace OrvaMqtt
 
