@@ -9,7 +9,7 @@
         <translation>feste Farbe</translation>
     </message>
     <message>
-        <location filename="../cli/cli.cpp" line="+45"/>
+        <location filename="../cli/cli.cpp" line="+47"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -161,7 +161,7 @@ was auch immer die Controller antworteten.</translation>
         <translation>%1 braucht --port oder --all-ports</translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+116"/>
         <source>all %1 controllers succeeded</source>
         <translation>alle %1 Controller erfolgreich</translation>
     </message>
@@ -191,7 +191,7 @@ was auch immer die Controller antworteten.</translation>
         <translation>%1 enthält keine Konfiguration für %2</translation>
     </message>
     <message>
-        <location line="-413"/>
+        <location line="-427"/>
         <source>store the configuration in the controller</source>
         <translation>die Konfiguration im Controller speichern</translation>
     </message>
@@ -211,7 +211,7 @@ was auch immer die Controller antworteten.</translation>
         <translation>%1 ist dieselbe Schnittstelle wie %2; sie wird einmal verwendet</translation>
     </message>
     <message>
-        <location line="+114"/>
+        <location line="+128"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -418,7 +418,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Nutzdaten sind ein leerer Befehl</translation>
     </message>
     <message>
-        <location filename="../mqtt/main.cpp" line="+40"/>
+        <location filename="../mqtt/main.cpp" line="+39"/>
         <source>socketpair failed</source>
         <translation>socketpair fehlgeschlagen</translation>
     </message>
@@ -433,7 +433,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>die Client-ID kann auf diesem Rechner nicht belegt werden: %1</translation>
     </message>
     <message>
-        <location filename="../mqtt/forgetbridge.cpp" line="+41"/>
+        <location filename="../mqtt/forgetbridge.cpp" line="+42"/>
         <source>the bridge %1 is online; stop it first</source>
         <translation>die Bridge %1 ist online; zuerst beenden</translation>
     </message>
@@ -469,7 +469,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+72"/>
+        <location filename="../mqtt/options.cpp" line="+73"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -479,7 +479,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Warnung: die Passwortdatei %1 ist für andere lesbar</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+61"/>
         <source>%1: the ID before = is empty</source>
         <translation>%1: die ID vor = ist leer</translation>
     </message>
@@ -494,7 +494,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 muss eine Zahl von Millisekunden von 1 bis %2 sein</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+143"/>
         <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery. It runs until SIGTERM or SIGINT, which end it with status 0.</source>
         <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant. Läuft bis SIGTERM oder SIGINT, die es mit Rückgabewert 0 beenden.</translation>
     </message>
@@ -509,7 +509,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Versionsinformationen anzeigen.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-140"/>
         <source>mqtt://HOST[:PORT] (default mqtt://localhost:1883) or mqtts://HOST[:PORT] (TLS, port 8883).</source>
         <translation>mqtt://HOST[:PORT] (Vorgabe mqtt://localhost:1883) oder mqtts://HOST[:PORT] (TLS, Port 8883).</translation>
     </message>
@@ -519,7 +519,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>URL</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+145"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -530,61 +530,61 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>rate</source>
         <translation>Rate</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-152"/>
         <source>User name for the broker.</source>
         <translation>Benutzername für den Broker.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>name</source>
         <translation>Name</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>File whose first line is the broker password.</source>
         <translation>Datei, deren erste Zeile das Passwort für den Broker ist.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <location line="+3"/>
-        <location line="+8"/>
+        <location line="+3"/>
         <location line="+3"/>
         <source>file</source>
         <translation>Datei</translation>
     </message>
     <message>
-        <location line="-11"/>
+        <location line="-7"/>
         <source>CA certificates for mqtts:// (default: the system&apos;s).</source>
         <translation>CA-Zertifikate für mqtts:// (Vorgabe: die des Systems).</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+66"/>
         <source>MQTT client id (default %1, from the machine id and the topic prefix).</source>
         <translation>MQTT-Client-ID (Vorgabe %1, aus der Machine-ID und dem Topic-Präfix).</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+21"/>
+        <location line="+86"/>
         <source>id</source>
         <translation>ID</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="-151"/>
         <source>Client certificate for mqtts://, with --key-file.</source>
         <translation>Client-Zertifikat für mqtts://, mit --key-file.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Private key of the client certificate.</source>
         <translation>Privater Schlüssel des Client-Zertifikats.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+65"/>
         <source>First topic levels (default orva).</source>
         <translation>Erste Topic-Ebenen (Vorgabe orva).</translation>
     </message>
@@ -600,12 +600,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Discovery-Präfix von Home Assistant (Vorgabe homeassistant).</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>Publish no discovery messages.</source>
         <translation>Keine Discovery-Nachrichten veröffentlichen.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+72"/>
         <source>Empty what the bridge with client id &lt;id&gt; left under the topic prefix (its record, its device and the controllers no other bridge serves now), then exit.</source>
         <translation>Leert, was die Bridge mit der Client-ID &lt;id&gt; unter dem Topic-Präfix hinterlassen hat (ihren Eintrag, ihr Gerät und die Controller, die keine andere Bridge jetzt bedient), und endet.</translation>
     </message>
@@ -615,17 +615,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Jeden Rahmen und jede Antwort auf der Standardfehlerausgabe ausgeben.</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+23"/>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument &quot;%1&quot;</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>--broker must be mqtt://HOST[:PORT] or mqtts://HOST[:PORT]</source>
         <translation>--broker muss mqtt://HOST[:PORT] oder mqtts://HOST[:PORT] sein</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="-166"/>
         <source>--password-file needs --username</source>
         <translation>--password-file braucht --username</translation>
     </message>
@@ -635,12 +635,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--ca-file gibt es nur zu mqtts://</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>cannot read the CA file %1</source>
         <translation>die CA-Datei %1 lässt sich nicht lesen</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>--cert-file and --key-file go together</source>
         <translation>--cert-file und --key-file gehören zusammen</translation>
     </message>
@@ -650,12 +650,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--cert-file und --key-file gehen nur mit mqtts://</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>cannot read --%1 %2</source>
         <translation>--%1 %2 kann nicht gelesen werden</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+54"/>
         <source>--client-id must be one topic level without + or #</source>
         <translation>--client-id muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
@@ -665,7 +665,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="-201"/>
+        <location line="-161"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
@@ -691,7 +691,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: die ID muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+209"/>
         <source>Serial port of a controller, by name or path, or ID=PATH to name the controller; a quoted shell pattern takes every port that matches. Ports are followed as they come and go. Once per port.</source>
         <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad, oder ID=PFAD, um den Controller zu benennen; ein gequotetes Shell-Muster nimmt jede passende Schnittstelle. Schnittstellen werden verfolgt, wie sie kommen und gehen. Einmal je Schnittstelle.</translation>
     </message>
@@ -701,7 +701,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie Adapter kommen und gehen.</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="-89"/>
         <source>--rate and --baud are the same option; give one</source>
         <translation>--rate und --baud sind dieselbe Option; nur eine angeben</translation>
     </message>
@@ -711,7 +711,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 muss 250000 oder 500000 sein</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+140"/>
         <source>--forget-bridge must be one topic level without + or #</source>
         <translation>--forget-bridge muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
@@ -721,7 +721,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--forget-bridge bedient keinen Controller; kein --port oder --all-ports angeben</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="-87"/>
         <source>no controller: give --port or --all-ports</source>
         <translation>kein Controller: --port oder --all-ports angeben</translation>
     </message>
@@ -749,7 +749,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+207"/>
+        <location filename="../mqtt/bridge.cpp" line="+212"/>
         <source>%1 gives the ID %2, which Home Assistant cannot tell from %3 (%4); not served</source>
         <translation>%1 ergibt die ID %2, die Home Assistant nicht von %3 unterscheiden kann (%4); nicht bedient</translation>
     </message>
@@ -759,34 +759,32 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+64"/>
         <source>%1: forgotten</source>
         <translation>%1: vergessen</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <location line="+204"/>
-        <location line="+16"/>
+        <location line="+26"/>
         <source>removing the discovery configuration %1</source>
         <translation>die Discovery-Konfiguration %1 wird entfernt</translation>
     </message>
     <message>
-        <location line="-64"/>
+        <location line="+155"/>
         <source>%1: %2; left alone</source>
         <translation>%1: %2; unberührt gelassen</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location filename="../mqtt/sweepplan.cpp" line="+38"/>
         <source>not a JSON object</source>
         <translation>kein JSON-Objekt</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+49"/>
         <source>%1 is not a controller ID</source>
         <translation>%1 ist keine Controller-ID</translation>
     </message>
     <message numerus="yes">
-        <location line="+45"/>
+        <location filename="../mqtt/bridge.cpp" line="+18"/>
         <source>%1: ignoring %n entry(s) this bridge cannot have recorded: %2</source>
         <translation>
             <numerusform>%1: %n Eintrag wird übergangen, den diese Bridge nicht geschrieben haben kann: %2</numerusform>
@@ -794,17 +792,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         </translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location filename="../mqtt/sweepplan.cpp" line="-42"/>
         <source>written by a bridge on another host (%1)</source>
         <translation>von einer Bridge auf einem anderen Rechner geschrieben (%1)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+8"/>
         <source>it names %1, which this bridge was not given</source>
         <translation>er nennt %1, das dieser Bridge nicht angegeben wurde</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location filename="../mqtt/bridge.cpp" line="+88"/>
         <source>%1: a retained command is not carried out; clear it with mosquitto_pub -r -n -t %1</source>
         <translation>%1: ein gespeicherter (retained) Befehl wird nicht ausgeführt; löschen mit mosquitto_pub -r -n -t %1</translation>
     </message>
@@ -841,19 +839,19 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
 </context>
 <context>
-    <name>OrvaMqtt::ControllerLink</name>
+    <name>OrvaMqtt::BridgedController</name>
     <message>
-        <location filename="../mqtt/controllerlink.cpp" line="+132"/>
+        <location filename="../mqtt/bridgedcontroller.cpp" line="+128"/>
         <source>%1: too many commands waiting; command not sent</source>
         <translation>%1: zu viele wartende Befehle; Befehl nicht gesendet</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+240"/>
         <source>%1: came back with another record; the save held back for it is not made</source>
         <translation>%1: mit einem anderen Datensatz zurück; die dafür zurückgehaltene Speicherung unterbleibt</translation>
     </message>
     <message numerus="yes">
-        <location line="+34"/>
+        <location line="+39"/>
         <source>%1: %n waiting command(s) not sent</source>
         <translation>
             <numerusform>%1: %n wartender Befehl nicht gesendet</numerusform>
@@ -1145,7 +1143,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../app/orva.cpp" line="+196"/>
+        <location filename="../app/orva.cpp" line="+215"/>
         <source>Connect</source>
         <translation>Verbinden</translation>
     </message>
@@ -1180,7 +1178,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Ausführen</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-108"/>
+        <location filename="../app/orva.cpp" line="-113"/>
         <source>No serial port detected!
 
 Please check connection and try again...</source>
@@ -1204,7 +1202,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Konfigurationsantwort unvollständig: %1 von %2 Bytes empfangen.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="+108"/>
+        <location filename="../app/orva.cpp" line="+113"/>
         <source>Disconnect</source>
         <translation>Trennen</translation>
     </message>
@@ -1301,7 +1299,7 @@ Kontakt	: %3</translation>
         <translation>%1 wird von einem anderen Programm benutzt: Programm schließen, dann erneut verbinden.</translation>
     </message>
     <message>
-        <location filename="../app/orva.cpp" line="-228"/>
+        <location filename="../app/orva.cpp" line="-233"/>
         <source>Communication log</source>
         <translation>Kommunikationsprotokoll</translation>
     </message>

@@ -76,7 +76,7 @@ Bridge::Bridge(const Options &options, QObject *parent)
     // A controller named by its path is served from the start, there or not.
     for (const PortOption &option : std::as_const(m_options.ports)) {
         if (!option.id.isEmpty())
-            addLink(option.id, option.text);
+            addController(option.id, option.text);
     }
 }
 
@@ -97,15 +97,15 @@ void Bridge::stop()
 {
     m_stopping = true;
     finishLinks();
-    for (ControllerLink *link : std::as_const(m_links)) {
-        if (!withholds(link))
-            m_client.publish(topic(link->id(), "availability"), "offline", true,
+    for (BridgedController *controller : std::as_const(m_controllers)) {
+        if (!withholds(controller))
+            m_client.publish(topic(controller->id(), "availability"), "offline", true,
                              { publisherProperty, m_options.broker.clientId.toUtf8() });
     }
     m_client.publish(bridgeTopic(), "offline", true);
     m_client.finish();
-    qDeleteAll(m_links);
-    m_links.clear();
+    qDeleteAll(m_controllers);
+    m_controllers.clear();
 }
 
 // Waits, in an event loop of its own, for the last exchanges, each bounded
@@ -113,23 +113,24 @@ void Bridge::stop()
 void Bridge::finishLinks()
 {
     QEventLoop loop;
-    int running = int(m_links.size());
-    for (ControllerLink *link : std::as_const(m_links)) {
-        connect(link, &ControllerLink::finished, &loop, [&loop, &running] {
+    int running = int(m_controllers.size());
+    for (BridgedController *controller : std::as_const(m_controllers)) {
+        connect(controller, &BridgedController::finished, &loop, [&loop, &running] {
             if (--running == 0)
                 loop.quit();
         });
     }
-    for (ControllerLink *link : std::as_const(m_links))
-        link->finish();
+    for (BridgedController *controller : std::as_const(m_controllers))
+        controller->finish();
     if (running > 0)
         loop.exec();
 }
 
 int Bridge::onlineControllers() const
 {
-    return int(std::count_if(m_links.cbegin(), m_links.cend(),
-                             [](const ControllerLink *link) { return link->isOnline(); }));
+    return int(std::count_if(
+            m_controllers.cbegin(), m_controllers.cend(),
+            [](const BridgedController *controller) { return controller->isOnline(); }));
 }
 
 QString Bridge::brokerAddress() const
@@ -137,33 +138,34 @@ QString Bridge::brokerAddress() const
     return QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
 }
 
-ControllerLink *Bridge::addLink(const QString &id, const QString &givenAs)
+BridgedController *Bridge::addController(const QString &id, const QString &givenAs)
 {
-    auto *link = new ControllerLink(id, m_options.controller, m_options.paces, this);
-    connect(link, &ControllerLink::stateChanged, this, [this, link] { publishState(link); });
-    connect(link, &ControllerLink::availabilityChanged, this, [this, link] {
-        publishAvailability(link);
+    auto *controller = new BridgedController(id, m_options.controller, m_options.paces, this);
+    connect(controller, &BridgedController::stateChanged, this,
+            [this, controller] { publishState(controller); });
+    connect(controller, &BridgedController::availabilityChanged, this, [this, controller] {
+        publishAvailability(controller);
         emit controllersChanged();
     });
-    connect(link, &ControllerLink::diagnosticsChanged, this,
-            [this, link] { publishDiagnostics(link); });
-    m_links.append(link);
+    connect(controller, &BridgedController::diagnosticsChanged, this,
+            [this, controller] { publishDiagnostics(controller); });
+    m_controllers.append(controller);
     m_records[id].givenAs = givenAs;
     if (m_client.isConnected()) {
         if (m_options.discovery)
-            publishDiscovery(link);
-        publishAvailability(link);
-        publishDiagnostics(link);
+            publishDiscovery(controller);
+        publishAvailability(controller);
+        publishDiagnostics(controller);
     }
     emit controllersChanged();
-    return link;
+    return controller;
 }
 
-ControllerLink *Bridge::linkById(const QString &id) const
+BridgedController *Bridge::controllerById(const QString &id) const
 {
-    for (ControllerLink *link : m_links) {
-        if (link->id() == id)
-            return link;
+    for (BridgedController *controller : m_controllers) {
+        if (controller->id() == id)
+            return controller;
     }
     return nullptr;
 }
@@ -178,7 +180,7 @@ void Bridge::followPorts()
     if (m_stopping)
         return;
     const auto infos = QSerialPortInfo::availablePorts();
-    QHash<ControllerLink *, QString> found;
+    QHash<BridgedController *, QString> found;
     QSet<QString> seen;
     QSet<QString> forgotten;
     QSet<QString> clashes;
@@ -194,17 +196,17 @@ void Bridge::followPorts()
                 forgotten.insert(device);
                 continue;
             }
-            ControllerLink *link = nullptr;
-            for (ControllerLink *candidate : std::as_const(m_links)) {
+            BridgedController *controller = nullptr;
+            for (BridgedController *candidate : std::as_const(m_controllers)) {
                 if (candidate->port() == path && candidate->device() == device)
-                    link = candidate;
+                    controller = candidate;
             }
-            if (!link) {
+            if (!controller) {
                 const QString id
                         = option.id.isEmpty() ? controllerId(portIdentity(path, infos)) : option.id;
-                link = linkById(id);
-                const ControllerLink *alike = link ? nullptr : lookAlike(id);
-                if (!isUsableId(id) || (link && found.contains(link)) || alike) {
+                controller = controllerById(id);
+                const BridgedController *alike = controller ? nullptr : lookAlike(id);
+                if (!isUsableId(id) || (controller && found.contains(controller)) || alike) {
                     // Told once, when the port appears.
                     if (!m_clashes.contains(path) && alike)
                         printMessage(tr("%1 gives the ID %2, which Home Assistant cannot tell"
@@ -216,36 +218,37 @@ void Bridge::followPorts()
                     clashes.insert(path);
                     continue;
                 }
-                if (!link) {
-                    link = addLink(id, option.text);
+                if (!controller) {
+                    controller = addController(id, option.text);
                     added = true;
                 }
             }
-            found.insert(link, path);
+            found.insert(controller, path);
         }
     }
     m_forgottenDevices = forgotten;
     m_clashes = clashes;
     if (added)
         publishRecords();
-    for (ControllerLink *link : std::as_const(m_links)) {
-        const QString path = found.value(link);
-        link->setPort(path, path.isEmpty() ? QString() : PortWatcher::deviceOf(path));
+    for (BridgedController *controller : std::as_const(m_controllers)) {
+        const QString path = found.value(controller);
+        controller->setPort(path, path.isEmpty() ? QString() : PortWatcher::deviceOf(path));
         // Come back from another bridge: its topics are ours again.
-        if (!path.isEmpty() && m_withheld.contains(link->id()))
-            publishLink(link);
+        if (!path.isEmpty() && m_withheld.contains(controller->id()))
+            publishController(controller);
     }
 }
 
 // Another controller whose entities Home Assistant would take for those of
 // `id`: its discovery node is the same ("a.b" and "a_b", "Küche" and
 // "K_che").
-const ControllerLink *Bridge::lookAlike(const QString &id) const
+const BridgedController *Bridge::lookAlike(const QString &id) const
 {
     const QString node = discoveryNode(m_options.topicPrefix, id);
-    for (const ControllerLink *link : m_links) {
-        if (link->id() != id && discoveryNode(m_options.topicPrefix, link->id()) == node)
-            return link;
+    for (const BridgedController *controller : m_controllers) {
+        if (controller->id() != id
+            && discoveryNode(m_options.topicPrefix, controller->id()) == node)
+            return controller;
     }
     return nullptr;
 }
@@ -266,15 +269,15 @@ QStringList Bridge::portsOf(const PortOption &option, const QList<QSerialPortInf
 // Stops serving a controller and empties all it had retained, so that Home
 // Assistant removes it. Its port, if it is there, is left alone until it
 // comes again.
-void Bridge::forget(ControllerLink *link)
+void Bridge::forget(BridgedController *controller)
 {
-    const QString id = link->id();
+    const QString id = controller->id();
     const QString holder = m_holders.holder(id);
-    if (!link->device().isEmpty())
-        m_forgottenDevices.insert(link->device());
-    link->disconnect(this);
-    m_links.removeOne(link);
-    link->deleteLater();
+    if (!controller->device().isEmpty())
+        m_forgottenDevices.insert(controller->device());
+    controller->disconnect(this);
+    m_controllers.removeOne(controller);
+    controller->deleteLater();
     printMessage(tr("%1: forgotten").arg(id));
     // The topics are shared with the bridge that serves it now.
     if (holder.isEmpty())
@@ -363,30 +366,30 @@ QString Bridge::homeAssistantStatusTopic() const
 
 void Bridge::publishAll()
 {
-    for (ControllerLink *link : std::as_const(m_links))
-        publishLink(link);
+    for (BridgedController *controller : std::as_const(m_controllers))
+        publishController(controller);
 }
 
-void Bridge::publishLink(ControllerLink *link)
+void Bridge::publishController(BridgedController *controller)
 {
-    m_withheld.remove(link->id());
+    m_withheld.remove(controller->id());
     if (m_options.discovery)
-        publishDiscovery(link);
-    publishState(link);
-    publishAvailability(link);
-    publishDiagnostics(link);
+        publishDiscovery(controller);
+    publishState(controller);
+    publishAvailability(controller);
+    publishDiagnostics(controller);
 }
 
 // True, and noted in m_withheld, when the controller's retained topics are
 // another bridge's now, or may be: until the sweep ends, whether another
-// bridge holds a controller whose port is not here is unknown. Such a link
+// bridge holds a controller whose port is not here is unknown. Such a controller
 // is published once the sweep ends or its port appears.
-bool Bridge::withholds(const ControllerLink *link)
+bool Bridge::withholds(const BridgedController *controller)
 {
-    if (!link->port().isEmpty()
-        || (m_phase == Phase::Serving && m_holders.holder(link->id()).isEmpty()))
+    if (!controller->port().isEmpty()
+        || (m_phase == Phase::Serving && m_holders.holder(controller->id()).isEmpty()))
         return false;
-    m_withheld.insert(link->id());
+    m_withheld.insert(controller->id());
     return true;
 }
 
@@ -406,7 +409,7 @@ bool Bridge::followAvailability(const QString &topic, const QByteArray &payload,
     if (levels.size() != 2)
         return false;
     const QString &id = levels.first();
-    if (!linkById(id) && !(m_phase == Phase::Sweeping && m_recordedIds.contains(id)))
+    if (!controllerById(id) && !(m_phase == Phase::Sweeping && m_recordedIds.contains(id)))
         return true;
     QString publisher;
     for (const UserProperty &property : properties) {
@@ -459,16 +462,16 @@ void Bridge::endSweep()
         printMessage(tr("%1: %2; left alone").arg(recordTopic(), record.notOurs));
     const QSet<QString> withheld = m_withheld;
     for (const QString &id : withheld) {
-        if (ControllerLink *link = linkById(id))
-            publishLink(link);
+        if (BridgedController *controller = controllerById(id))
+            publishController(controller);
     }
     const QList<QString> servedIds = m_records.keys();
     const QSet<QString> served(servedIds.cbegin(), servedIds.cend());
     for (const auto &serve : recordedToServe(record, given, served, m_forgottenIds))
-        addLink(serve.first, serve.second);
+        addController(serve.first, serve.second);
     const SweepPlan plan = planSweep(record, sweepState(record));
-    for (const auto &controller : plan.toEmpty)
-        empty(controller.first, controller.second);
+    for (const auto &recorded : plan.toEmpty)
+        empty(recorded.first, recorded.second);
     for (auto it = plan.withheldConfigs.cbegin(); it != plan.withheldConfigs.cend(); ++it)
         m_records[it.key()].configs = it.value();
     for (const QString &config : plan.configsToRemove)
@@ -551,10 +554,10 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
         return;
     const QString id = topic.mid(head.size(), topic.size() - head.size() - tail.size());
     const bool all = id == QLatin1String("all");
-    QList<ControllerLink *> targets;
-    for (ControllerLink *link : std::as_const(m_links)) {
-        if (all || link->id() == id)
-            targets.append(link);
+    QList<BridgedController *> targets;
+    for (BridgedController *controller : std::as_const(m_controllers)) {
+        if (all || controller->id() == id)
+            targets.append(controller);
     }
     if (targets.isEmpty())
         return; // another bridge's controller
@@ -571,9 +574,9 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
     if (payload.isEmpty())
         return;
     if (isBridgeCommand(payload, "identify")) {
-        for (ControllerLink *link : std::as_const(targets)) {
-            if (!link->identify())
-                refuseOffline(link);
+        for (BridgedController *controller : std::as_const(targets)) {
+            if (!controller->identify())
+                refuseOffline(controller);
         }
         return;
     }
@@ -596,9 +599,9 @@ void Bridge::received(const QString &topic, const QByteArray &payload, bool reta
             publishState(targets.first());
         return;
     }
-    for (ControllerLink *link : std::as_const(targets)) {
-        if (!link->command(command))
-            refuseOffline(link);
+    for (BridgedController *controller : std::as_const(targets)) {
+        if (!controller->command(command))
+            refuseOffline(controller);
     }
 }
 
@@ -614,21 +617,21 @@ void Bridge::complain(const QString &topic, const QString &error)
 
 // Home Assistant shows what it sent until it hears otherwise, so the state
 // goes out again with the line.
-void Bridge::refuseOffline(ControllerLink *link)
+void Bridge::refuseOffline(BridgedController *controller)
 {
-    const QString id = link->id();
+    const QString id = controller->id();
     tellLimited(
             QLatin1String("offline/") + id,
             [&] {
                 printMessage(tr("%1: offline; command not sent").arg(id));
-                publishState(link);
+                publishState(controller);
             },
             [this, id](int held) {
                 printMessage(tr("%1: offline; %n more command(s) not sent in the last second",
                                 nullptr, held)
                                      .arg(id));
-                if (ControllerLink *link = linkById(id))
-                    publishState(link);
+                if (BridgedController *controller = controllerById(id))
+                    publishState(controller);
             });
 }
 
@@ -649,20 +652,20 @@ void Bridge::tellLimited(const QString &key, const std::function<void()> &tell,
     }
 }
 
-void Bridge::publishState(ControllerLink *link)
+void Bridge::publishState(BridgedController *controller)
 {
-    if (withholds(link))
+    if (withholds(controller))
         return;
-    if (link->hasState())
-        m_client.publish(topic(link->id(), "state"), link->stateJson(), true);
+    if (controller->hasState())
+        m_client.publish(topic(controller->id(), "state"), controller->stateJson(), true);
 }
 
-void Bridge::publishAvailability(ControllerLink *link)
+void Bridge::publishAvailability(BridgedController *controller)
 {
-    if (withholds(link))
+    if (withholds(controller))
         return;
-    m_client.publish(topic(link->id(), "availability"),
-                     link->isOnline() ? QByteArray("online") : QByteArray("offline"), true,
+    m_client.publish(topic(controller->id(), "availability"),
+                     controller->isOnline() ? QByteArray("online") : QByteArray("offline"), true,
                      { publisherProperty, m_options.broker.clientId.toUtf8() });
 }
 
@@ -672,24 +675,24 @@ DiscoveryNames Bridge::discoveryNames(const QString &controllerId) const
              m_options.broker.clientId, QSysInfo::machineHostName() };
 }
 
-void Bridge::publishDiscovery(ControllerLink *link)
+void Bridge::publishDiscovery(BridgedController *controller)
 {
-    if (withholds(link))
+    if (withholds(controller))
         return;
-    QStringList &configs = m_records[link->id()].configs;
+    QStringList &configs = m_records[controller->id()].configs;
     configs.clear();
-    for (const DiscoveryConfig &config : discoveryConfigs(discoveryNames(link->id()))) {
+    for (const DiscoveryConfig &config : discoveryConfigs(discoveryNames(controller->id()))) {
         configs.append(config.topic);
         m_client.publish(config.topic, config.payload, true);
     }
 }
 
-void Bridge::publishDiagnostics(ControllerLink *link)
+void Bridge::publishDiagnostics(BridgedController *controller)
 {
-    if (withholds(link))
+    if (withholds(controller))
         return;
-    m_client.publish(controllerDiagnosticsTopic(m_options.topicPrefix, link->id()),
-                     link->diagnosticsJson(), true);
+    m_client.publish(controllerDiagnosticsTopic(m_options.topicPrefix, controller->id()),
+                     controller->diagnosticsJson(), true);
 }
 
 // The bridge's own device: published before its controllers', which name

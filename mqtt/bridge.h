@@ -5,7 +5,7 @@
 #define BRIDGE_H
 
 #include "complaintlimiter.h"
-#include "controllerlink.h"
+#include "bridgedcontroller.h"
 #include "discovery.h"
 #include "holders.h"
 #include "mqttclient.h"
@@ -39,12 +39,12 @@ public:
 
     // Looks at the ports once and starts connecting to the broker.
     bool start(QString *error);
-    // Ends what the controllers were doing (see ControllerLink::finish),
+    // Ends what the controllers were doing (see BridgedController::finish),
     // waiting for their last exchanges; then publishes "offline" for every
     // controller and the bridge, disconnects and closes the ports.
     void stop();
 
-    int controllerCount() const { return int(m_links.size()); }
+    int controllerCount() const { return int(m_controllers.size()); }
     int onlineControllers() const;
     bool isBrokerConnected() const { return m_client.isConnected(); }
     QString brokerAddress() const;
@@ -65,12 +65,12 @@ private:
         QStringList configs;
     };
 
-    ControllerLink *addLink(const QString &id, const QString &givenAs);
-    ControllerLink *linkById(const QString &id) const;
-    const ControllerLink *lookAlike(const QString &id) const;
+    BridgedController *addController(const QString &id, const QString &givenAs);
+    BridgedController *controllerById(const QString &id) const;
+    const BridgedController *lookAlike(const QString &id) const;
     void followPorts();
     QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
-    void forget(ControllerLink *link);
+    void forget(BridgedController *controller);
     void empty(const QString &id, const QStringList &configs);
     void finishLinks();
     QString recordTopic() const;
@@ -86,19 +86,19 @@ private:
                   const QList<UserProperty> &properties);
     bool followAvailability(const QString &topic, const QByteArray &payload,
                             const QList<UserProperty> &properties);
-    bool withholds(const ControllerLink *link);
-    void publishLink(ControllerLink *link);
+    bool withholds(const BridgedController *controller);
+    void publishController(BridgedController *controller);
     void publishAll();
     void complain(const QString &topic, const QString &error);
-    void refuseOffline(ControllerLink *link);
+    void refuseOffline(BridgedController *controller);
     void tellLimited(const QString &key, const std::function<void()> &tell,
                      const std::function<void(int held)> &rest);
     void removeConfig(const QString &config);
     bool sweep(const QString &topic, const QByteArray &payload, bool retained);
-    void publishState(ControllerLink *link);
-    void publishAvailability(ControllerLink *link);
-    void publishDiscovery(ControllerLink *link);
-    void publishDiagnostics(ControllerLink *link);
+    void publishState(BridgedController *controller);
+    void publishAvailability(BridgedController *controller);
+    void publishDiscovery(BridgedController *controller);
+    void publishDiagnostics(BridgedController *controller);
     void publishBridge();
     void publishBridgeDiagnostics();
     DiscoveryNames discoveryNames(const QString &controllerId) const;
@@ -106,7 +106,7 @@ private:
     Options m_options;
     MqttClient m_client;
     PortWatcher m_watcher;
-    QList<ControllerLink *> m_links;
+    QList<BridgedController *> m_controllers;
     QHash<QString, Record> m_records; // by controller ID
     QStringList m_bridgeConfigs; // the discovery topics of the bridge's own device
     int m_publishedOnline = -1; // the controllers online last told, -1: none since connecting

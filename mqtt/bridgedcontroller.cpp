@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "controllerlink.h"
+#include "bridgedcontroller.h"
 
 #include "exchangetext.h"
 #include "messages.h"
@@ -31,8 +31,8 @@ Job::Kind jobFor(Action action)
 
 } // namespace
 
-ControllerLink::ControllerLink(const QString &id, const ControllerSettings &settings,
-                               const Paces &paces, QObject *parent)
+BridgedController::BridgedController(const QString &id, const ControllerSettings &settings,
+                                     const Paces &paces, QObject *parent)
     : QObject(parent)
     , m_id(id)
     , m_settings(settings)
@@ -45,12 +45,12 @@ ControllerLink::ControllerLink(const QString &id, const ControllerSettings &sett
     m_retryTimer.setInterval(m_paces.reopenDelayMs);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { enqueue({ Job::Connect, {} }); });
     m_animationTimer.setSingleShot(true);
-    connect(&m_animationTimer, &QTimer::timeout, this, &ControllerLink::next);
+    connect(&m_animationTimer, &QTimer::timeout, this, &BridgedController::next);
     m_saveTimer.setSingleShot(true);
-    connect(&m_saveTimer, &QTimer::timeout, this, &ControllerLink::saveWhenDue);
+    connect(&m_saveTimer, &QTimer::timeout, this, &BridgedController::saveWhenDue);
 }
 
-void ControllerLink::start()
+void BridgedController::start()
 {
     if (m_settings.port.isEmpty())
         setState(State::Missing);
@@ -58,7 +58,7 @@ void ControllerLink::start()
         enqueue({ Job::Connect, {} });
 }
 
-void ControllerLink::setPort(const QString &port, const QString &device)
+void BridgedController::setPort(const QString &port, const QString &device)
 {
     if (port == m_settings.port && device == m_device)
         return;
@@ -76,12 +76,12 @@ void ControllerLink::setPort(const QString &port, const QString &device)
     // Busy or Opening: the exchange in flight fails and finds the port gone.
 }
 
-QByteArray ControllerLink::stateJson() const
+QByteArray BridgedController::stateJson() const
 {
     return OrvaMqtt::stateJson(m_light.target(), m_status, m_settings.location);
 }
 
-bool ControllerLink::command(const SetMessage &command)
+bool BridgedController::command(const SetMessage &command)
 {
     if (!isOnline())
         return false;
@@ -99,7 +99,7 @@ bool ControllerLink::command(const SetMessage &command)
 
 // The target stays what it was, so nothing is published unless a fade was
 // ended on its way.
-bool ControllerLink::identify()
+bool BridgedController::identify()
 {
     if (!isOnline())
         return false;
@@ -112,7 +112,7 @@ bool ControllerLink::identify()
 // Home Assistant refuses a sensor state over 255 characters; a port's error
 // text from the system has no bound of ours. The code is for automations,
 // which should not depend on the bridge's language.
-QByteArray ControllerLink::diagnosticsJson() const
+QByteArray BridgedController::diagnosticsJson() const
 {
     constexpr int maxStateLength = 255;
     return QJsonDocument(
@@ -122,7 +122,7 @@ QByteArray ControllerLink::diagnosticsJson() const
             .toJson(QJsonDocument::Compact);
 }
 
-void ControllerLink::enqueue(const Job &job)
+void BridgedController::enqueue(const Job &job)
 {
     if (!m_queue.add(job)) {
         printMessage(tr("%1: too many commands waiting; command not sent").arg(m_id));
@@ -136,7 +136,7 @@ void ControllerLink::enqueue(const Job &job)
 // when there is one, else the next frame of an animation. A save waits for
 // the animation's end, so that it stores what the light is meant to be and
 // never a frame on the way.
-void ControllerLink::next()
+void BridgedController::next()
 {
     switch (m_state) {
     case State::Opening:
@@ -159,7 +159,7 @@ void ControllerLink::next()
         animate();
 }
 
-void ControllerLink::finish()
+void BridgedController::finish()
 {
     m_finishing = true;
     m_retryTimer.stop();
@@ -177,7 +177,7 @@ void ControllerLink::finish()
     next();
 }
 
-void ControllerLink::endFinish()
+void BridgedController::endFinish()
 {
     m_finishing = false;
     emit finished();
@@ -185,7 +185,7 @@ void ControllerLink::endFinish()
 
 // The animation's frame goes out when it differs from the controller's
 // record; else the timer waits for the moment it will.
-void ControllerLink::animate()
+void BridgedController::animate()
 {
     m_animationTimer.stop();
     qint64 wake = -1;
@@ -199,7 +199,7 @@ void ControllerLink::animate()
     }
 }
 
-void ControllerLink::run(const Job &job)
+void BridgedController::run(const Job &job)
 {
     if (job.kind == Job::Connect || !m_controller || !m_controller->port().isOpen()) {
         open();
@@ -226,7 +226,7 @@ void ControllerLink::run(const Job &job)
     }
 }
 
-void ControllerLink::write(const Config &record, Publish publish)
+void BridgedController::write(const Config &record, Publish publish)
 {
     const auto written = [this, record, publish] {
         m_light.written(record);
@@ -235,7 +235,7 @@ void ControllerLink::write(const Config &record, Publish publish)
     m_controller->writeConfig(record, unlessFailed(written));
 }
 
-void ControllerLink::readConfig()
+void BridgedController::readConfig()
 {
     m_controller->readConfig(
             afterRead([this](const Config &config) { m_light.readBack(config, m_queue); }));
@@ -243,7 +243,7 @@ void ControllerLink::readConfig()
 
 // The stored record is live now; the state shows it, and it is the one
 // saved.
-void ControllerLink::runStored()
+void BridgedController::runStored()
 {
     const auto ran = [this] {
         m_controller->readConfig(
@@ -254,7 +254,7 @@ void ControllerLink::runStored()
 
 // Every exchange goes on from here or ends the controller's turn in
 // failed(), which closes the port and drops the jobs waiting.
-Controller::Done ControllerLink::unlessFailed(std::function<void()> next)
+Controller::Done BridgedController::unlessFailed(std::function<void()> next)
 {
     return [this, next = std::move(next)](Outcome outcome) {
         if (outcome == Outcome::Done)
@@ -267,7 +267,7 @@ Controller::Done ControllerLink::unlessFailed(std::function<void()> next)
 // Each record read carries the controller's status byte, and the state is
 // told after each, even when unchanged: Home Assistant may have shown what
 // it sent meanwhile.
-Controller::ConfigDone ControllerLink::afterRead(std::function<void(const Config &)> take)
+Controller::ConfigDone BridgedController::afterRead(std::function<void(const Config &)> take)
 {
     return [this, take = std::move(take)](Outcome outcome, const Config &config, int status) {
         unlessFailed([&] {
@@ -280,7 +280,7 @@ Controller::ConfigDone ControllerLink::afterRead(std::function<void(const Config
 
 // Runs a Save job: skipped when the controller holds what it has stored,
 // put off to the end of the period after the last save.
-void ControllerLink::save()
+void BridgedController::save()
 {
     if (m_light.isLiveStored()) {
         succeeded(Publish::Always);
@@ -304,7 +304,7 @@ void ControllerLink::save()
 
 // A held save is made only online: one held past a failure is the
 // reconnection's to make. A coarse timer may ring a little early.
-void ControllerLink::saveWhenDue()
+void BridgedController::saveWhenDue()
 {
     if (!isOnline())
         return;
@@ -314,7 +314,7 @@ void ControllerLink::saveWhenDue()
         armSaveTimer();
 }
 
-void ControllerLink::armSaveTimer()
+void BridgedController::armSaveTimer()
 {
     const std::optional<qint64> due = m_savePacing.dueAt();
     if (due)
@@ -326,7 +326,7 @@ void ControllerLink::armSaveTimer()
 // The port is opened afresh and the record read: after a failure the
 // controller may be another one, or back on another device file behind the
 // same name.
-void ControllerLink::open()
+void BridgedController::open()
 {
     m_retryTimer.stop();
     setState(State::Opening);
@@ -358,7 +358,7 @@ void ControllerLink::open()
 // store, or with a frame of a flash that the record is written over; one
 // with another record (another controller, or one that was switched off and
 // on) is not saved over.
-void ControllerLink::resumeHeldSave()
+void BridgedController::resumeHeldSave()
 {
     switch (m_savePacing.reconnected(m_light.target(), m_clock.elapsed())) {
     case SavePacing::Reconnection::SaveNow:
@@ -374,13 +374,13 @@ void ControllerLink::resumeHeldSave()
     armSaveTimer();
 }
 
-void ControllerLink::lost()
+void BridgedController::lost()
 {
     m_controller->lineLost();
     failed();
 }
 
-void ControllerLink::succeeded(Publish publish)
+void BridgedController::succeeded(Publish publish)
 {
     reportErrors(true);
     m_known = true;
@@ -393,7 +393,7 @@ void ControllerLink::succeeded(Publish publish)
 // light is meant to be what the controller last held. While its port is
 // there, the controller is tried again on a timer; a retry that fails again
 // changes nothing Home Assistant was told.
-void ControllerLink::failed()
+void BridgedController::failed()
 {
     const bool failedBefore = m_failureReported;
     reportErrors(false);
@@ -421,7 +421,7 @@ void ControllerLink::failed()
 }
 
 // A port that stays missing is reported once, not at every retry.
-void ControllerLink::reportErrors(bool ok)
+void BridgedController::reportErrors(bool ok)
 {
     if (ok || !m_failureReported) {
         for (const QString &line : std::as_const(m_report.errors))
@@ -441,7 +441,7 @@ void ControllerLink::reportErrors(bool ok)
 // was told before: Home Assistant may have shown what it sent meanwhile. A
 // frame of a fade or a flash is no state of its own: the state shows the
 // target, told when the fade began.
-void ControllerLink::publishState(Publish publish)
+void BridgedController::publishState(Publish publish)
 {
     if (!m_known)
         return;
@@ -453,7 +453,7 @@ void ControllerLink::publishState(Publish publish)
 }
 
 // Online is Idle or Busy; a change between online and not is told once.
-void ControllerLink::setState(State state)
+void BridgedController::setState(State state)
 {
     const bool wasOnline = isOnline();
     m_state = state;

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ORVA-Setup contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#ifndef CONTROLLERLINK_H
-#define CONTROLLERLINK_H
+#ifndef BRIDGEDCONTROLLER_H
+#define BRIDGEDCONTROLLER_H
 
 #include "commands.h"
 #include "controller.h"
@@ -29,7 +29,7 @@ namespace OrvaMqtt {
 // event loop, so every controller of the bridge works at once in the one
 // thread. Fades and flashes are played between the jobs, one record per
 // exchange; any newer command ends them.
-class ControllerLink : public QObject
+class BridgedController : public QObject
 {
     Q_OBJECT
 
@@ -42,8 +42,8 @@ public:
         Busy, // online, a job's exchanges in flight
     };
 
-    ControllerLink(const QString &id, const Orva::ControllerSettings &settings, const Paces &paces,
-                   QObject *parent = nullptr);
+    BridgedController(const QString &id, const Orva::ControllerSettings &settings,
+                      const Paces &paces, QObject *parent = nullptr);
 
     void start();
     // False when the controller is offline and the command was not taken.
@@ -135,4 +135,4 @@ private:
 
 } // namespace OrvaMqtt
 
-#endif // CONTROLLERLINK_H
+#endif // BRIDGEDCONTROLLER_H
