@@ -93,7 +93,7 @@ bool BridgedController::command(const SetMessage &command)
     // A fade shows its target from the start, as Home Assistant expects of
     // a light with transitions; the frames on the way are not states.
     if (m_light.isAnimating())
-        publishState(Publish::IfChanged);
+        tellState(Publish::IfChanged);
     return true;
 }
 
@@ -105,7 +105,7 @@ bool BridgedController::identify()
         return false;
     m_light.identify(m_clock.elapsed(), m_paces.identifyMs);
     next();
-    publishState(Publish::IfChanged);
+    tellState(Publish::IfChanged);
     return true;
 }
 
@@ -385,7 +385,7 @@ void BridgedController::succeeded(Publish publish)
     reportErrors(true);
     m_known = true;
     setState(State::Idle);
-    publishState(publish);
+    tellState(publish);
     next();
 }
 
@@ -413,7 +413,7 @@ void BridgedController::failed()
     armSaveTimer();
     m_light.failed();
     setState(m_settings.port.isEmpty() ? State::Missing : State::Offline);
-    publishState(failedBefore ? Publish::IfChanged : Publish::Always);
+    tellState(failedBefore ? Publish::IfChanged : Publish::Always);
     if (m_finishing)
         endFinish();
     else if (m_state == State::Offline)
@@ -441,7 +441,7 @@ void BridgedController::reportErrors(bool ok)
 // was told before: Home Assistant may have shown what it sent meanwhile. A
 // frame of a fade or a flash is no state of its own: the state shows the
 // target, told when the fade began.
-void BridgedController::publishState(Publish publish)
+void BridgedController::tellState(Publish publish)
 {
     if (!m_known)
         return;

@@ -103,7 +103,8 @@ private:
     void failed();
     void reportErrors(bool ok);
     void resumeHeldSave();
-    void publishState(Publish publish);
+    // Tells the bridge (stateChanged) that the state message is to go out.
+    void tellState(Publish publish);
     void setState(State state);
     void endFinish();
 

@@ -139,7 +139,7 @@ MqttClient::MqttClient(const BrokerSettings &settings, QObject *parent)
     // keep-alive; looking a few times per period is early enough.
     m_keepAliveTimer.setInterval(keepAliveSeconds * 1000 / 4);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
-        fail(MqttStep::Traffic, mosquitto_loop_misc(m_mosq));
+        actOnResult(MqttStep::Traffic, mosquitto_loop_misc(m_mosq));
         updateWriteNotifier();
     });
     m_retryTimer.setSingleShot(true);
@@ -243,15 +243,16 @@ void MqttClient::attempt()
         mosquitto_property_free_all(&properties);
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-        fail(MqttStep::Traffic, rc);
+        actOnResult(MqttStep::Traffic, rc);
         return;
     }
     watchSocket();
     updateWriteNotifier();
 }
 
-// The one place that sorts a failure and decides what follows it.
-void MqttClient::fail(MqttStep step, int code, const QString &request)
+// The one place that sorts what a step returned (success too, which ends
+// here) and decides what follows a failure.
+void MqttClient::actOnResult(MqttStep step, int code, const QString &request)
 {
     if (m_state == State::Finished || m_state == State::Idle)
         return;
@@ -330,13 +331,13 @@ void MqttClient::watchSocket()
         return;
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this, fd] {
-        fail(MqttStep::Traffic, mosquitto_loop_read(m_mosq, 1));
+        actOnResult(MqttStep::Traffic, mosquitto_loop_read(m_mosq, 1));
         acknowledgeNow(fd);
         updateWriteNotifier();
     });
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
-        fail(MqttStep::Traffic, mosquitto_loop_write(m_mosq, 1));
+        actOnResult(MqttStep::Traffic, mosquitto_loop_write(m_mosq, 1));
         updateWriteNotifier();
     });
     m_keepAliveTimer.start();
@@ -395,7 +396,7 @@ void MqttClient::answered(int rc, const mosquitto_property *properties)
         return;
     }
     if (rc != MQTT_RC_SUCCESS) {
-        fail(MqttStep::ConnectAnswer, rc);
+        actOnResult(MqttStep::ConnectAnswer, rc);
         return;
     }
     quint8 maximumQos = 2;
@@ -444,7 +445,7 @@ void MqttClient::checkSession()
         rc = mosquitto_unsubscribe(m_mosq, &m_checkMid, topic.constData());
     if (rc != MOSQ_ERR_SUCCESS) {
         m_checkMid = -1;
-        fail(MqttStep::Request, rc, tr("cannot read %1").arg(m_settings.willTopic));
+        actOnResult(MqttStep::Request, rc, tr("cannot read %1").arg(m_settings.willTopic));
         // What a request that failed leaves: a connection without the check.
         if (m_state == State::CheckingSession)
             becomeConnected();
@@ -478,7 +479,7 @@ void MqttClient::onUnsubscribe(mosquitto *, void *self, int mid)
 // reconnect; the one that was there first gives way for good.
 void MqttClient::onDisconnect(mosquitto *, void *self, int rc, const mosquitto_property *)
 {
-    static_cast<MqttClient *>(self)->fail(MqttStep::Disconnect, rc);
+    static_cast<MqttClient *>(self)->actOnResult(MqttStep::Disconnect, rc);
 }
 
 // At QoS 1 when the broker acknowledges the message, at QoS 0 when it has
@@ -598,7 +599,7 @@ void MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
     mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS && m_unacknowledged > 0)
         --m_unacknowledged;
-    fail(MqttStep::Request, rc, tr("cannot publish on %1").arg(topic));
+    actOnResult(MqttStep::Request, rc, tr("cannot publish on %1").arg(topic));
     updateWriteNotifier();
 }
 
@@ -606,9 +607,9 @@ void MqttClient::subscribe(const QString &pattern)
 {
     if (m_state != State::Connected)
         return;
-    fail(MqttStep::Request,
-         mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), m_qos),
-         tr("cannot subscribe to %1").arg(pattern));
+    actOnResult(MqttStep::Request,
+                mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), m_qos),
+                tr("cannot subscribe to %1").arg(pattern));
     updateWriteNotifier();
 }
 
@@ -616,8 +617,9 @@ void MqttClient::unsubscribe(const QString &pattern)
 {
     if (m_state != State::Connected)
         return;
-    fail(MqttStep::Request, mosquitto_unsubscribe(m_mosq, nullptr, pattern.toUtf8().constData()),
-         tr("cannot unsubscribe from %1").arg(pattern));
+    actOnResult(MqttStep::Request,
+                mosquitto_unsubscribe(m_mosq, nullptr, pattern.toUtf8().constData()),
+                tr("cannot unsubscribe from %1").arg(pattern));
     updateWriteNotifier();
 }
 
@@ -654,7 +656,7 @@ bool MqttClient::pump(short events)
         rc = mosquitto_loop_write(m_mosq, 1);
     if (rc == MOSQ_ERR_SUCCESS && (fd.revents & (POLLIN | POLLHUP | POLLERR)))
         rc = mosquitto_loop_read(m_mosq, 1);
-    fail(MqttStep::Traffic, rc);
+    actOnResult(MqttStep::Traffic, rc);
     return rc == MOSQ_ERR_SUCCESS;
 }
 

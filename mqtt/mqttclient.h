@@ -124,7 +124,7 @@ private:
     int setWill();
     void attempt();
     void answered(int rc, const mosquitto_property *properties);
-    void fail(MqttStep step, int code, const QString &request = QString());
+    void actOnResult(MqttStep step, int code, const QString &request = QString());
     void connectionLost(const QString &reason);
     void giveUp();
     void checkSession();
