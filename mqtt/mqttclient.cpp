@@ -3,7 +3,6 @@
 
 #include "mqttclient.h"
 
-#include "commands.h"
 #include "messages.h"
 
 #include <QDateTime>
@@ -30,11 +29,8 @@ namespace {
 constexpr int keepAliveSeconds = 60;
 constexpr int maxRetryDelayMs = 30000;
 constexpr int finishTimeoutMs = 2000;
-// The largest packet the broker may send us: a command of the largest size
-// the bridge takes, with room for its topic and the headers. The broker
-// drops what is larger instead of handing it over, so a huge publish never
-// reaches our memory.
-constexpr int maxPacketSize = maxPayloadSize + 6 * 1024;
+// Room beside the largest payload for its topic and the headers.
+constexpr int packetOverhead = 6 * 1024;
 // What the library logs about one failed attempt: a line or two of OpenSSL.
 constexpr int maxCauses = 4;
 // The user properties of an availability message: the process behind it,
@@ -237,7 +233,11 @@ void MqttClient::attempt()
     int rc = setWill();
     if (rc == MOSQ_ERR_SUCCESS) {
         mosquitto_property *properties = nullptr;
-        mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maxPacketSize);
+        // The broker drops a larger packet instead of handing it over, so
+        // a huge publish never reaches our memory.
+        if (m_settings.maxPayloadSize > 0)
+            mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                         m_settings.maxPayloadSize + packetOverhead);
         rc = mosquitto_connect_bind_v5(m_mosq, m_settings.host.toUtf8().constData(),
                                        m_settings.port, keepAliveSeconds, nullptr, properties);
         mosquitto_property_free_all(&properties);
@@ -505,12 +505,13 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     }
     if (client->m_state != State::Connected)
         return;
-    if (message->payloadlen > maxPacketSize) {
+    const int limit = client->m_settings.maxPayloadSize;
+    if (limit > 0 && message->payloadlen > limit + packetOverhead) {
         printMessage(QStringLiteral("%1: %2").arg(
                 QString::fromUtf8(message->topic),
                 Texts::tr("payload of %1 bytes is over the limit of %2")
                         .arg(message->payloadlen)
-                        .arg(maxPayloadSize)));
+                        .arg(limit)));
         return;
     }
     QList<UserProperty> userProperties;

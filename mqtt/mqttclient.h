@@ -34,6 +34,9 @@ struct BrokerSettings
     // will, and no check of who held the session meanwhile.
     QString willTopic;
     int firstRetryMs = 1000; // the first wait to reconnect; it doubles up to 30 s
+    // The largest payload the client takes; the broker drops larger
+    // publishes instead of handing them over. 0: no limit of ours.
+    int maxPayloadSize = 0;
 };
 
 // A user property of MQTT 5: name and value.

@@ -3,6 +3,8 @@
 
 #include "options.h"
 
+#include "commands.h"
+
 #include "controllerid.h"
 #include "discovery.h"
 #include "messages.h"
@@ -324,6 +326,7 @@ std::optional<ExitStatus> readTopics(const QCommandLineParser &parser, const Top
                                      Options *options)
 {
     BrokerSettings &settings = options->broker;
+    settings.maxPayloadSize = maxPayloadSize;
     options->topicPrefix = parser.value(given.topicPrefix);
     settings.clientId = parser.isSet(given.clientId) ? parser.value(given.clientId)
                                                      : defaultClientId(options->topicPrefix);
