@@ -393,7 +393,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location filename="../mqtt/mqttclient.cpp" line="+510"/>
+        <location filename="../mqtt/mqttclient.cpp" line="+512"/>
         <source>payload of %1 bytes is over the limit of %2</source>
         <translation>die Nutzdaten von %1 Bytes überschreiten die Grenze von %2</translation>
     </message>
@@ -469,7 +469,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>ein anderer Client hat sich mit der Client-ID %1 verbunden und die Sitzung übernommen; Ende, statt sie zurückzuholen (jeder Bridge ihre eigene --client-id geben)</translation>
     </message>
     <message>
-        <location filename="../mqtt/options.cpp" line="+73"/>
+        <location filename="../mqtt/options.cpp" line="+75"/>
         <source>cannot read the password file %1: %2</source>
         <translation>die Passwortdatei %1 lässt sich nicht lesen: %2</translation>
     </message>
@@ -494,7 +494,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 muss eine Zahl von Millisekunden von 1 bis %2 sein</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+144"/>
         <source>Makes ORVA LED controllers lights on an MQTT broker, with Home Assistant&apos;s discovery. It runs until SIGTERM or SIGINT, which end it with status 0.</source>
         <translation>Macht ORVA-LED-Controller zu Lichtern an einem MQTT-Broker, mit der Discovery von Home Assistant. Läuft bis SIGTERM oder SIGINT, die es mit Rückgabewert 0 beenden.</translation>
     </message>
@@ -509,7 +509,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Versionsinformationen anzeigen.</translation>
     </message>
     <message>
-        <location line="-140"/>
+        <location line="-141"/>
         <source>mqtt://HOST[:PORT] (default mqtt://localhost:1883) or mqtts://HOST[:PORT] (TLS, port 8883).</source>
         <translation>mqtt://HOST[:PORT] (Vorgabe mqtt://localhost:1883) oder mqtts://HOST[:PORT] (TLS, Port 8883).</translation>
     </message>
@@ -519,7 +519,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>URL</translation>
     </message>
     <message>
-        <location line="+145"/>
+        <location line="+146"/>
         <source>port</source>
         <translation>Schnittstelle</translation>
     </message>
@@ -535,7 +535,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Rate</translation>
     </message>
     <message>
-        <location line="-152"/>
+        <location line="-153"/>
         <source>User name for the broker.</source>
         <translation>Benutzername für den Broker.</translation>
     </message>
@@ -569,12 +569,12 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+86"/>
+        <location line="+87"/>
         <source>id</source>
         <translation>ID</translation>
     </message>
     <message>
-        <location line="-151"/>
+        <location line="-152"/>
         <source>Client certificate for mqtts://, with --key-file.</source>
         <translation>Client-Zertifikat für mqtts://, mit --key-file.</translation>
     </message>
@@ -605,7 +605,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Keine Discovery-Nachrichten veröffentlichen.</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+73"/>
         <source>Empty what the bridge with client id &lt;id&gt; left under the topic prefix (its record, its device and the controllers no other bridge serves now), then exit.</source>
         <translation>Leert, was die Bridge mit der Client-ID &lt;id&gt; unter dem Topic-Präfix hinterlassen hat (ihren Eintrag, ihr Gerät und die Controller, die keine andere Bridge jetzt bedient), und endet.</translation>
     </message>
@@ -625,7 +625,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--broker muss mqtt://HOST[:PORT] oder mqtts://HOST[:PORT] sein</translation>
     </message>
     <message>
-        <location line="-166"/>
+        <location line="-167"/>
         <source>--password-file needs --username</source>
         <translation>--password-file braucht --username</translation>
     </message>
@@ -655,7 +655,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 %2 kann nicht gelesen werden</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+55"/>
         <source>--client-id must be one topic level without + or #</source>
         <translation>--client-id muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
@@ -665,7 +665,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Topic-Präfixe müssen Topic-Ebenen ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="-161"/>
+        <location line="-162"/>
         <source>%1 and %2 give the same topic %3</source>
         <translation>%1 und %2 ergeben dasselbe Topic %3</translation>
     </message>
@@ -691,7 +691,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1: die ID muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
     <message>
-        <location line="+209"/>
+        <location line="+210"/>
         <source>Serial port of a controller, by name or path, or ID=PATH to name the controller; a quoted shell pattern takes every port that matches. Ports are followed as they come and go. Once per port.</source>
         <translation>Serielle Schnittstelle eines Controllers, als Name oder Pfad, oder ID=PFAD, um den Controller zu benennen; ein gequotetes Shell-Muster nimmt jede passende Schnittstelle. Schnittstellen werden verfolgt, wie sie kommen und gehen. Einmal je Schnittstelle.</translation>
     </message>
@@ -701,7 +701,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>Jede Schnittstelle eines FTDI-Adapters verwenden, wie Adapter kommen und gehen.</translation>
     </message>
     <message>
-        <location line="-89"/>
+        <location line="-90"/>
         <source>--rate and --baud are the same option; give one</source>
         <translation>--rate und --baud sind dieselbe Option; nur eine angeben</translation>
     </message>
@@ -711,7 +711,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>--%1 muss 250000 oder 500000 sein</translation>
     </message>
     <message>
-        <location line="+140"/>
+        <location line="+141"/>
         <source>--forget-bridge must be one topic level without + or #</source>
         <translation>--forget-bridge muss eine Topic-Ebene ohne + oder # sein</translation>
     </message>
@@ -749,17 +749,17 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::Bridge</name>
     <message>
-        <location filename="../mqtt/bridge.cpp" line="+212"/>
+        <location filename="../mqtt/portmatch.cpp" line="+42"/>
         <source>%1 gives the ID %2, which Home Assistant cannot tell from %3 (%4); not served</source>
         <translation>%1 ergibt die ID %2, die Home Assistant nicht von %3 unterscheiden kann (%4); nicht bedient</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-3"/>
         <source>%1 gives the topic %2, which is taken</source>
         <translation>%1 ergibt das Topic %2, das schon vergeben ist</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location filename="../mqtt/bridge.cpp" line="+239"/>
         <source>%1: forgotten</source>
         <translation>%1: vergessen</translation>
     </message>
@@ -872,7 +872,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
 <context>
     <name>OrvaMqtt::MqttClient</name>
     <message>
-        <location filename="../mqtt/mqttclient.cpp" line="-349"/>
+        <location filename="../mqtt/mqttclient.cpp" line="-355"/>
         <source>cannot make an MQTT client: %1</source>
         <translation>der MQTT-Client lässt sich nicht anlegen: %1</translation>
     </message>
@@ -882,7 +882,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>der MQTT-Client lässt sich nicht einrichten: %1</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+128"/>
         <source>lost the broker %1: %2; reconnecting</source>
         <translation>Verbindung zum Broker %1 verloren: %2; neuer Verbindungsversuch</translation>
     </message>
@@ -907,7 +907,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1 kann nicht gelesen werden</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+155"/>
         <source>cannot publish on %1</source>
         <translation>auf %1 kann nicht veröffentlicht werden</translation>
     </message>
@@ -917,7 +917,7 @@ Bitte Verbindung prüfen und erneut versuchen...</translation>
         <translation>%1 kann nicht abonniert werden</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>cannot unsubscribe from %1</source>
         <translation>das Abonnement von %1 kann nicht beendet werden</translation>
     </message>

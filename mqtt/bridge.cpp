@@ -180,77 +180,35 @@ void Bridge::followPorts()
     if (m_stopping)
         return;
     const auto infos = QSerialPortInfo::availablePorts();
-    QHash<BridgedController *, QString> found;
-    QSet<QString> seen;
-    QSet<QString> forgotten;
-    QSet<QString> clashes;
-    bool added = false;
+    QList<FoundPort> found;
     for (const PortOption &option : std::as_const(m_options.ports)) {
         const QStringList paths = portsOf(option, infos);
         for (const QString &path : paths) {
-            const QString device = PortWatcher::deviceOf(path);
-            if (device.isEmpty() || seen.contains(device))
-                continue; // gone meanwhile, or named twice
-            seen.insert(device);
-            if (m_forgottenDevices.contains(device)) {
-                forgotten.insert(device);
-                continue;
-            }
-            BridgedController *controller = nullptr;
-            for (BridgedController *candidate : std::as_const(m_controllers)) {
-                if (candidate->port() == path && candidate->device() == device)
-                    controller = candidate;
-            }
-            if (!controller) {
-                const QString id
-                        = option.id.isEmpty() ? controllerId(portIdentity(path, infos)) : option.id;
-                controller = controllerById(id);
-                const BridgedController *alike = controller ? nullptr : lookAlike(id);
-                if (!isUsableId(id) || (controller && found.contains(controller)) || alike) {
-                    // Told once, when the port appears.
-                    if (!m_clashes.contains(path) && alike)
-                        printMessage(tr("%1 gives the ID %2, which Home Assistant cannot tell"
-                                        " from %3 (%4); not served")
-                                             .arg(path, id, alike->id(),
-                                                  discoveryNode(m_options.topicPrefix, id)));
-                    else if (!m_clashes.contains(path))
-                        printMessage(tr("%1 gives the topic %2, which is taken").arg(path, id));
-                    clashes.insert(path);
-                    continue;
-                }
-                if (!controller) {
-                    controller = addController(id, option.text);
-                    added = true;
-                }
-            }
-            found.insert(controller, path);
+            found.append(
+                    { path, PortWatcher::deviceOf(path), option.text,
+                      option.id.isEmpty() ? controllerId(portIdentity(path, infos)) : option.id });
         }
     }
-    m_forgottenDevices = forgotten;
-    m_clashes = clashes;
-    if (added)
+    QList<ServedPort> served;
+    for (const BridgedController *controller : std::as_const(m_controllers))
+        served.append({ controller->id(), controller->port(), controller->device() });
+    const PortMatch match
+            = matchPorts(found, served, m_forgottenDevices, m_clashes, m_options.topicPrefix);
+    for (const QString &line : match.told)
+        printMessage(line);
+    m_forgottenDevices = match.forgottenDevices;
+    m_clashes = match.clashes;
+    for (const auto &added : match.added)
+        addController(added.first, added.second);
+    if (!match.added.isEmpty())
         publishRecords();
     for (BridgedController *controller : std::as_const(m_controllers)) {
-        const QString path = found.value(controller);
+        const QString path = match.paths.value(controller->id());
         controller->setPort(path, path.isEmpty() ? QString() : PortWatcher::deviceOf(path));
         // Come back from another bridge: its topics are ours again.
         if (!path.isEmpty() && m_withheld.contains(controller->id()))
             publishController(controller);
     }
-}
-
-// Another controller whose entities Home Assistant would take for those of
-// `id`: its discovery node is the same ("a.b" and "a_b", "Küche" and
-// "K_che").
-const BridgedController *Bridge::lookAlike(const QString &id) const
-{
-    const QString node = discoveryNode(m_options.topicPrefix, id);
-    for (const BridgedController *controller : m_controllers) {
-        if (controller->id() != id
-            && discoveryNode(m_options.topicPrefix, controller->id()) == node)
-            return controller;
-    }
-    return nullptr;
 }
 
 QStringList Bridge::portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const

@@ -10,6 +10,7 @@
 #include "holders.h"
 #include "mqttclient.h"
 #include "options.h"
+#include "portmatch.h"
 #include "portwatcher.h"
 #include "sweepplan.h"
 
@@ -67,7 +68,6 @@ private:
 
     BridgedController *addController(const QString &id, const QString &givenAs);
     BridgedController *controllerById(const QString &id) const;
-    const BridgedController *lookAlike(const QString &id) const;
     void followPorts();
     QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
     void forget(BridgedController *controller);

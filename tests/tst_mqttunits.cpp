@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "mqttclient.h"
 #include "paces.h"
+#include "portmatch.h"
 #include "sweepplan.h"
 #include "savepacing.h"
 
@@ -227,6 +228,8 @@ private slots:
     void complaintLimiter();
     void sweep_data();
     void sweep();
+    void matchPorts_data();
+    void matchPorts();
 };
 
 void tst_MqttUnits::repeatedKeys_data()
@@ -1664,6 +1667,101 @@ void tst_MqttUnits::sweep()
     QCOMPARE(plan.problem.isEmpty(), ignored == 0);
     if (withheld.contains("c"))
         QCOMPARE(plan.withheldConfigs.value("c"), QStringList{ "ha/switch/p_c/old/config" });
+}
+
+void tst_MqttUnits::matchPorts_data()
+{
+    // Found ports as "PATH DEVICE ID", served ones as "ID PATH DEVICE".
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("served");
+    QTest::addColumn<QStringList>("forgotten"); // devices
+    QTest::addColumn<QStringList>("toldBefore"); // paths
+    QTest::addColumn<QStringList>("paths"); // "ID PATH", sorted
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("clashes");
+    QTest::addColumn<int>("told");
+
+    QTest::newRow("a new port: a new controller")
+            << QStringList{ "/p/a /d/1 a" } << QStringList() << QStringList() << QStringList()
+            << QStringList{ "a /p/a" } << QStringList{ "a" } << QStringList() << 0;
+    QTest::newRow("a port keeps its controller, whatever ID it gives now")
+            << QStringList{ "/p/a /d/1 b" } << QStringList{ "x /p/a /d/1" } << QStringList()
+            << QStringList() << QStringList{ "x /p/a" } << QStringList() << QStringList() << 0;
+    QTest::newRow("a missing controller's ID comes back on a new path")
+            << QStringList{ "/p/b /d/2 x" } << QStringList{ "x /p/a /d/1" } << QStringList()
+            << QStringList() << QStringList{ "x /p/b" } << QStringList() << QStringList() << 0;
+    QTest::newRow("one device under two names: once")
+            << QStringList{ "/p/a /d/1 a", "/p/b /d/1 b" } << QStringList() << QStringList()
+            << QStringList() << QStringList{ "a /p/a" } << QStringList{ "a" } << QStringList() << 0;
+    QTest::newRow("two ports, one ID: the second told and not served")
+            << QStringList{ "/p/a /d/1 a", "/q/a /d/2 a" } << QStringList() << QStringList()
+            << QStringList() << QStringList{ "a /p/a" } << QStringList{ "a" }
+            << QStringList{ "/q/a" } << 1;
+    QTest::newRow("a clash told before: not told again")
+            << QStringList{ "/p/a /d/1 a", "/q/a /d/2 a" } << QStringList() << QStringList()
+            << QStringList{ "/q/a" } << QStringList{ "a /p/a" } << QStringList{ "a" }
+            << QStringList{ "/q/a" } << 0;
+    QTest::newRow("an ID Home Assistant sees as another's")
+            << QStringList{ "/p/x_y /d/2 x_y" } << QStringList{ "x.y /g /d/1" } << QStringList()
+            << QStringList() << QStringList() << QStringList() << QStringList{ "/p/x_y" } << 1;
+    QTest::newRow("a reserved ID")
+            << QStringList{ "/p/all /d/1 all" } << QStringList() << QStringList() << QStringList()
+            << QStringList() << QStringList() << QStringList{ "/p/all" } << 1;
+    QTest::newRow("a forgotten device stays without a controller; a gone one is dropped")
+            << QStringList{ "/p/a /d/1 a" } << QStringList() << QStringList{ "/d/1", "/d/9" }
+            << QStringList() << QStringList() << QStringList() << QStringList() << 0;
+    QTest::newRow("a port gone meanwhile")
+            << QStringList{ "/p/a  a" } << QStringList() << QStringList() << QStringList()
+            << QStringList() << QStringList() << QStringList() << 0;
+}
+
+void tst_MqttUnits::matchPorts()
+{
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, served);
+    QFETCH(QStringList, forgotten);
+    QFETCH(QStringList, toldBefore);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, clashes);
+    QFETCH(int, told);
+    QList<FoundPort> ports;
+    for (const QString &port : std::as_const(found)) {
+        const QStringList words = port.split(' ');
+        ports.append({ words.at(0), words.at(1), "opt", words.at(2) });
+    }
+    QList<ServedPort> controllers;
+    for (const QString &controller : std::as_const(served)) {
+        const QStringList words = controller.split(' ');
+        controllers.append({ words.at(0), words.at(1), words.at(2) });
+    }
+    const PortMatch match = OrvaMqtt::matchPorts(
+            ports, controllers, QSet<QString>(forgotten.cbegin(), forgotten.cend()),
+            QSet<QString>(toldBefore.cbegin(), toldBefore.cend()), "p");
+    QStringList seen;
+    for (auto it = match.paths.cbegin(); it != match.paths.cend(); ++it)
+        seen << it.key() + ' ' + it.value();
+    seen.sort();
+    QCOMPARE(seen, paths);
+    QStringList ids;
+    for (const auto &controller : match.added)
+        ids << controller.first;
+    QCOMPARE(ids, added);
+    QStringList clashed(match.clashes.cbegin(), match.clashes.cend());
+    clashed.sort();
+    QCOMPARE(clashed, clashes);
+    QCOMPARE(match.told.size(), told);
+    // A forgotten device is kept while it is there, and only then.
+    QStringList kept(match.forgottenDevices.cbegin(), match.forgottenDevices.cend());
+    QStringList there;
+    for (const QString &device : std::as_const(forgotten)) {
+        for (const FoundPort &port : std::as_const(ports)) {
+            if (port.device == device && !there.contains(device))
+                there << device;
+        }
+    }
+    kept.sort();
+    QCOMPARE(kept, there);
 }
 
 QTEST_GUILESS_MAIN(tst_MqttUnits)
