@@ -342,15 +342,22 @@ void tst_Ports::patternTakes_data()
     QTest::addColumn<bool>("byPattern"); // taken by "DIR/*"
     QTest::addColumn<bool>("byPath"); // taken by "DIR/port"
 
-    QTest::newRow("a link to a pseudo-terminal, as orva-sim makes") << "pty" << "" << true << true;
-    QTest::newRow("a link to /dev/null") << "link" << "/dev/null" << false << true;
-    QTest::newRow("a link to /dev/tty, the user's terminal")
-            << "link" << "/dev/tty" << false << true;
-    QTest::newRow("a link to /dev/console") << "link" << "/dev/console" << false << true;
-    QTest::newRow("a link to a virtual console") << "link" << "/dev/tty1" << false << true;
-    QTest::newRow("a link to /dev/ptmx") << "link" << "/dev/ptmx" << false << true;
-    QTest::newRow("a FIFO") << "fifo" << "" << false << false;
-    QTest::newRow("a regular file") << "file" << "" << false << false;
+    QTest::newRow("a link to a pseudo-terminal, as orva-sim makes") << "pty"
+                                                                    << "" << true << true;
+    QTest::newRow("a link to /dev/null") << "link"
+                                         << "/dev/null" << false << true;
+    QTest::newRow("a link to /dev/tty, the user's terminal") << "link"
+                                                             << "/dev/tty" << false << true;
+    QTest::newRow("a link to /dev/console") << "link"
+                                            << "/dev/console" << false << true;
+    QTest::newRow("a link to a virtual console") << "link"
+                                                 << "/dev/tty1" << false << true;
+    QTest::newRow("a link to /dev/ptmx") << "link"
+                                         << "/dev/ptmx" << false << true;
+    QTest::newRow("a FIFO") << "fifo"
+                            << "" << false << false;
+    QTest::newRow("a regular file") << "file"
+                                    << "" << false << false;
 }
 
 // A wildcard over a directory of devices takes the ports in it and nothing a
