@@ -543,6 +543,10 @@ void tst_Mqtt::lastError()
     QCOMPARE(after.value("last_error").toString(), error);
     QCOMPARE(after.value("last_error_code").toString(), code);
     QCOMPARE(after.value("eeprom_writes"), QJsonValue(writes));
+    // Home Assistant takes 255 characters at most, and the line told is the
+    // one standard error has.
+    QVERIFY2(error.size() <= 255, qPrintable(error));
+    QVERIFY2(bridgeErrors().contains(error), qPrintable(bridgeErrors()));
     delete device;
 }
 
