@@ -167,6 +167,25 @@ bool isLiveProcess(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
+// Whether a lock's process still holds it. A program killed before it could
+// remove its lock leaves it behind, and the system may give the PID to
+// another program since: the toolkit, which writes the program's file name
+// beside the PID, takes such a lock as stale, and so does this. Another
+// user's process may hide its program; it is taken at its word.
+bool holdsLock(qint64 pid, const QString &program)
+{
+    if (!isLiveProcess(pid))
+        return false;
+    QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (running.isEmpty() || program.isEmpty())
+        return true;
+    // A program whose file a package upgrade replaced still runs.
+    const QLatin1String replaced(" (deleted)");
+    if (running.endsWith(replaced))
+        running.chop(replaced.size());
+    return QFileInfo(running).fileName() == QFileInfo(program).fileName();
+}
+
 // What the process calls itself; `fallback` when /proc does not say.
 QString commandName(qint64 pid, const QString &fallback)
 {
@@ -205,7 +224,7 @@ PortHolder lockFileHolder(const QString &location, bool *own)
                 *own = true;
                 return {};
             }
-            if (isLiveProcess(pid))
+            if (holdsLock(pid, program))
                 return { pid, commandName(pid, program) };
         }
     }
