@@ -109,10 +109,7 @@ void Broker::stop(bool saving)
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    if (saving)
-        m_process.terminate();
-    else
-        m_process.kill();
+    signalChild(m_process, saving ? SIGTERM : SIGKILL);
     m_process.waitForFinished(3000);
 }
 
@@ -242,10 +239,7 @@ void BridgeTest::beginRun()
 
 void BridgeTest::endRun()
 {
-    if (m_bridge.state() != QProcess::NotRunning) {
-        m_bridge.kill();
-        m_bridge.waitForFinished(3000);
-    }
+    stopChild(m_bridge);
     m_bridge.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     delete m_peer;
     m_peer = nullptr;
@@ -327,8 +321,7 @@ QString BridgeTest::bridgeErrors()
 
 void BridgeTest::sendSignal(int signal)
 {
-    QVERIFY(m_bridge.processId() > 0);
-    ::kill(pid_t(m_bridge.processId()), signal);
+    QVERIFY(signalChild(m_bridge, signal));
 }
 
 QString BridgeTest::bridgeAvailability() const

@@ -39,10 +39,7 @@ SimulatorProcess::SimulatorProcess(const QStringList &arguments)
 
 SimulatorProcess::~SimulatorProcess()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000))
-        m_process.kill();
-    m_process.waitForFinished(3000);
+    stopChild(m_process);
     const QByteArray errors = m_process.readAllStandardError();
     fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "childprocess.h"
 #include "orva.h"
 
 class QListWidget;

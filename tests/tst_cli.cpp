@@ -163,7 +163,7 @@ tst_Cli::Result tst_Cli::run(const QStringList &arguments, const QString &locale
     process.closeWriteChannel();
     Result result;
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
+        signalChild(process, SIGKILL);
         process.waitForFinished();
         result.errors.append("orva-cli did not finish normally");
         return result;

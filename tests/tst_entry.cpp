@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "childprocess.h"
 #include "serialports.h"
 
 // The program itself, started on a display: without any serial port it shows
@@ -64,8 +65,7 @@ void tst_Entry::initTestCase()
 
 void tst_Entry::cleanupTestCase()
 {
-    m_display.terminate();
-    m_display.waitForFinished();
+    stopChild(m_display);
 }
 
 QProcessEnvironment tst_Entry::displayEnvironment() const
@@ -143,7 +143,7 @@ void tst_Entry::windowLoadsOnlyTheIconImagePlugin()
     }
     QVERIFY2(plugins == QStringList{ "libqico.so" }, qPrintable(plugins.join(' ')));
 
-    app.terminate();
+    QVERIFY(signalChild(app, SIGTERM));
     QVERIFY(app.waitForFinished());
 }
 

@@ -1687,7 +1687,7 @@ void tst_Mqtt::sigkillLeavesTheWill()
     startBridge();
     QVERIFY2(!waitForStart().isEmpty(), qPrintable(bridgeErrors()));
     const int mark = m_peer->size();
-    m_bridge.kill();
+    sendSignal(SIGKILL);
     QVERIFY(m_bridge.waitForFinished(5000));
     QVERIFY(!m_peer->waitFor(bridgeAvailability(), mark, "offline").isEmpty());
 }

@@ -109,10 +109,7 @@ bool tst_MqttPorts::restartBridge(const QStringList &arguments)
 
 void tst_MqttPorts::stopOther()
 {
-    if (m_other.state() == QProcess::NotRunning)
-        return;
-    m_other.kill();
-    m_other.waitForFinished(3000);
+    stopChild(m_other);
 }
 
 void tst_MqttPorts::usageErrors_data()
@@ -490,7 +487,7 @@ void tst_MqttPorts::twoBridgesLeaveEachOtherAlone()
     m_bridge.start(QStringLiteral(ORVA_MQTT_PATH), common + mine);
     QVERIFY(m_bridge.waitForStarted(5000));
     QVERIFY(recorded(mark).contains("stage1"));
-    ::kill(pid_t(m_other.processId()), SIGTERM);
+    QVERIFY(signalChild(m_other, SIGTERM));
     QVERIFY(m_other.waitForFinished(5000));
     const int restarted = m_peer->size();
     QVERIFY(startOther());

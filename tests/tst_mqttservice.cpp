@@ -575,8 +575,7 @@ void tst_MqttService::sameClientId()
     const QList<QByteArray> availability = peer.payloads(bridgeAvailability(), mark);
     QVERIFY2(availability.size() <= 1 && !availability.contains("offline"),
              qPrintable(secondErrors));
-    second.kill();
-    second.waitForFinished(3000);
+    stopChild(second);
 }
 
 void tst_MqttService::defaultClientId_data()
@@ -684,8 +683,7 @@ void tst_MqttService::twoBridgesOnOneHost()
     QCOMPARE(errors.count("connected to the broker"), 1);
     QVERIFY2(!errors.contains("lost the broker"), qPrintable(errors));
     QCOMPARE(m_bridge.state(), QProcess::Running);
-    other.kill();
-    other.waitForFinished(3000);
+    stopChild(other);
 }
 
 void tst_MqttService::readiness_data()
@@ -1070,8 +1068,7 @@ void tst_MqttService::brokerAllowsQos0()
     QTRY_VERIFY2_WITH_TIMEOUT((seen += subscriber.readAllStandardOutput())
                                       .contains(bridgeAvailability().toUtf8() + " offline"),
                               seen.constData(), 5000);
-    subscriber.kill();
-    subscriber.waitForFinished(3000);
+    stopChild(subscriber);
     QVERIFY2(!bridgeErrors().contains("cannot publish"), qPrintable(bridgeErrors()));
 }
 

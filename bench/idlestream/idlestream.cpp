@@ -24,6 +24,7 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -63,9 +64,14 @@ public:
     }
     ~StreamingDevice()
     {
-        m_process.terminate();
+        // Qt keeps -1 as the id of a child it could not watch start (under
+        // an emulator without pidfds), and kill(-1) reaches every process.
+        const qint64 pid = m_process.processId();
+        if (pid <= 0)
+            return;
+        ::kill(pid_t(pid), SIGTERM);
         if (!m_process.waitForFinished(3000))
-            m_process.kill();
+            ::kill(pid_t(pid), SIGKILL);
         m_process.waitForFinished(3000);
     }
     QString path() const { return m_path; }
