@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "childprocess.h"
 #include "portpattern.h"
 #include "serialports.h"
 
@@ -39,6 +40,8 @@ private slots:
     void holderIsNamed();
     void portHolder_data();
     void portHolder();
+    void lockLeftBehind_data();
+    void lockLeftBehind();
     void patternTakes_data();
     void patternTakes();
     void listedSerialTerminal_data();
@@ -196,8 +199,7 @@ void tst_Ports::heldPortIsReportedBusy()
     QVERIFY(!second.open(QIODevice::ReadWrite));
     QCOMPARE(Orva::openFailureHint(path, second.error()),
              path + " is in use by another program: close it, then connect again.");
-    device.terminate();
-    device.waitForFinished();
+    stopChild(device);
 }
 
 void tst_Ports::holderHint_data()
@@ -271,8 +273,7 @@ void tst_Ports::holderIsNamed()
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
-    device.terminate();
-    device.waitForFinished();
+    stopChild(device);
 }
 
 void tst_Ports::portHolder_data()
@@ -309,6 +310,50 @@ void tst_Ports::portHolder()
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
     QCOMPARE(Orva::portHolder(location).pid, qint64(0));
+    ::close(master);
+}
+
+void tst_Ports::lockLeftBehind_data()
+{
+    QTest::addColumn<QString>("program"); // the lock file's second line
+    QTest::addColumn<bool>("upgraded"); // the running program's file replaced
+    QTest::addColumn<bool>("held");
+    QTest::newRow("its PID runs the program it names") << "orva-mqtt" << false << true;
+    QTest::newRow("the program it names, upgraded since it started") << "orva-mqtt" << true << true;
+    QTest::newRow("its PID runs another program now") << "orva-cli" << false << false;
+}
+
+// A program killed before it could remove its lock file leaves it behind, and
+// the system gives its PID to another program in time (a busy host does so
+// within minutes): the lock is stale, as the toolkit itself judges it. The
+// program here is a copy of sleep named orva-mqtt.
+void tst_Ports::lockLeftBehind()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, upgraded);
+    QFETCH(bool, held);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString path = QString::fromLocal8Bit(::ptsname(master));
+    // Nobody else can hold the new terminal: a lock of its name is stale.
+    QFile lock("/var/lock/LCK.." + path.mid(5).replace('/', '_'));
+    if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        QSKIP("no lock file can be written where the toolkit writes them");
+    QTemporaryDir bin;
+    const QString executable = bin.filePath("orva-mqtt");
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), executable));
+    QProcess other;
+    other.start(executable, { "60" });
+    QVERIFY(other.waitForStarted(5000));
+    if (upgraded)
+        QVERIFY(QFile::remove(executable));
+
+    lock.write(QString("%1\n%2\nhost\n").arg(other.processId(), 10).arg(program).toUtf8());
+    lock.close();
+    const Orva::PortHolder found = Orva::portHolder(path);
+    lock.remove();
+    QCOMPARE(found.pid, held ? other.processId() : qint64(0));
+    QVERIFY(stopChild(other));
     ::close(master);
 }
 
