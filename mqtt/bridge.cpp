@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "serialports.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -53,12 +54,17 @@ bool isBridgeCommand(const QByteArray &payload, const char *command)
     return object.size() == 1 && object.value(QStringLiteral("command")) == QLatin1String(command);
 }
 
+qint64 wallClock()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 } // namespace
 
 Bridge::Bridge(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_client(options.broker)
+    , m_client(markedSettings(options.broker))
     , m_watcher(patterns(options.ports))
     , m_holders(options.broker.clientId)
     , m_complaints(options.paces.complaintWindowMs)
@@ -78,6 +84,18 @@ Bridge::Bridge(const Options &options, QObject *parent)
         if (!option.id.isEmpty())
             addController(option.id, option.text);
     }
+}
+
+// The bridge's availability is its will; both carry the session's mark,
+// which the client reads back on each reconnection.
+BrokerSettings Bridge::markedSettings(const BrokerSettings &broker)
+{
+    BrokerSettings settings = broker;
+    settings.will.properties = [this] { return m_session.stamp(wallClock()); };
+    settings.will.takenBy = [this](const QList<UserProperty> &properties) {
+        return m_session.takenBy(properties);
+    };
+    return settings;
 }
 
 bool Bridge::start(QString *error)
@@ -100,9 +118,9 @@ void Bridge::stop()
     for (BridgedController *controller : std::as_const(m_controllers)) {
         if (!withholds(controller))
             m_client.publish(topic(controller->id(), "availability"), "offline", true,
-                             { publisherProperty, m_options.broker.clientId.toUtf8() });
+                             { { publisherProperty, m_options.broker.clientId.toUtf8() } });
     }
-    m_client.publish(bridgeTopic(), "offline", true);
+    m_client.publish(bridgeTopic(), "offline", true, m_session.stamp(wallClock()));
     m_client.finish();
     qDeleteAll(m_controllers);
     m_controllers.clear();
@@ -273,7 +291,7 @@ QString Bridge::topic(const QString &id, const char *leaf) const
 
 QString Bridge::bridgeTopic() const
 {
-    return m_options.broker.willTopic;
+    return m_options.broker.will.topic;
 }
 
 // The controllers this bridge serves and the discovery configurations it
@@ -294,6 +312,7 @@ QString Bridge::recordTopic() const
 // we see live after them, ends that sweep.
 void Bridge::connected()
 {
+    m_session.connected(wallClock());
     m_client.subscribe(m_options.topicPrefix + QLatin1String("/+/set"));
     m_phase = Phase::Sweeping;
     m_recorded.clear();
@@ -308,7 +327,7 @@ void Bridge::connected()
     m_client.subscribe(bridgeTopic());
     if (m_options.discovery)
         m_client.subscribe(homeAssistantStatusTopic());
-    m_client.publish(bridgeTopic(), "online", true);
+    m_client.publish(bridgeTopic(), "online", true, m_session.stamp(wallClock()));
     m_publishedOnline = -1;
     publishBridge();
     publishAll();
@@ -624,7 +643,7 @@ void Bridge::publishAvailability(BridgedController *controller)
         return;
     m_client.publish(topic(controller->id(), "availability"),
                      controller->isOnline() ? QByteArray("online") : QByteArray("offline"), true,
-                     { publisherProperty, m_options.broker.clientId.toUtf8() });
+                     { { publisherProperty, m_options.broker.clientId.toUtf8() } });
 }
 
 DiscoveryNames Bridge::discoveryNames(const QString &controllerId) const

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "portmatch.h"
 #include "portwatcher.h"
+#include "sessionmark.h"
 #include "sweepplan.h"
 
 #include <QElapsedTimer>
@@ -66,6 +67,7 @@ private:
         QStringList configs;
     };
 
+    BrokerSettings markedSettings(const BrokerSettings &broker);
     BridgedController *addController(const QString &id, const QString &givenAs);
     BridgedController *controllerById(const QString &id) const;
     void followPorts();
@@ -104,6 +106,7 @@ private:
     DiscoveryNames discoveryNames(const QString &controllerId) const;
 
     Options m_options;
+    SessionMark m_session; // on our availability, and so on our will
     MqttClient m_client;
     PortWatcher m_watcher;
     QList<BridgedController *> m_controllers;

@@ -25,7 +25,7 @@ BrokerSettings forgetterSettings(const BrokerSettings &broker)
     BrokerSettings settings = broker;
     settings.clientId
             = QStringLiteral("orva-mqtt-forget-%1").arg(QCoreApplication::applicationPid());
-    settings.willTopic.clear();
+    settings.will = {};
     return settings;
 }
 

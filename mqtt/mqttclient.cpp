@@ -5,10 +5,8 @@
 
 #include "messages.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -33,11 +31,6 @@ constexpr int finishTimeoutMs = 2000;
 constexpr int packetOverhead = 6 * 1024;
 // What the library logs about one failed attempt: a line or two of OpenSSL.
 constexpr int maxCauses = 4;
-// The user properties of an availability message: the process behind it,
-// and when it published it (ms since the epoch), which tells a process
-// that came after us from an earlier run whose message a broker kept.
-constexpr char instanceProperty[] = "orva-mqtt-instance";
-constexpr char publishedProperty[] = "orva-mqtt-published";
 
 QString errorText(int rc)
 {
@@ -72,9 +65,31 @@ void systemCertificates(QByteArray *file, QByteArray *dir)
         file->clear();
 }
 
-QByteArray now()
+// The list the library takes, which the caller frees; null for none.
+mosquitto_property *toProperties(const QList<UserProperty> &userProperties)
 {
-    return QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    mosquitto_property *properties = nullptr;
+    for (const UserProperty &property : userProperties)
+        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY,
+                                           property.first.constData(), property.second.constData());
+    return properties;
+}
+
+QList<UserProperty> userProperties(const mosquitto_property *properties)
+{
+    QList<UserProperty> list;
+    char *name = nullptr;
+    char *value = nullptr;
+    const mosquitto_property *property = mosquitto_property_read_string_pair(
+            properties, MQTT_PROP_USER_PROPERTY, &name, &value, false);
+    while (property) {
+        list.append({ QByteArray(name), QByteArray(value) });
+        free(name);
+        free(value);
+        property = mosquitto_property_read_string_pair(property, MQTT_PROP_USER_PROPERTY, &name,
+                                                       &value, true);
+    }
+    return list;
 }
 
 } // namespace
@@ -164,7 +179,6 @@ bool MqttClient::setUp(QString *error)
     mosquitto_unsubscribe_callback_set(m_mosq, &MqttClient::onUnsubscribe);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
-    m_instance = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     int rc = setWill();
     if (rc == MOSQ_ERR_SUCCESS && !m_settings.username.isEmpty()) {
         rc = mosquitto_username_pw_set(
@@ -194,19 +208,18 @@ int MqttClient::setUpTls()
                              key.isEmpty() ? nullptr : key.constData(), nullptr);
 }
 
-// Set again before each attempt, so that it carries the time of the
-// connection it belongs to.
+// Set again before each attempt, so that its properties may carry the
+// time of the connection it belongs to.
 int MqttClient::setWill()
 {
-    if (m_settings.willTopic.isEmpty())
+    const Will &will = m_settings.will;
+    if (will.topic.isEmpty())
         return MOSQ_ERR_SUCCESS;
-    mosquitto_property *properties = nullptr;
-    mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
-                                       m_instance.constData());
-    mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, publishedProperty,
-                                       now().constData());
-    const int rc = mosquitto_will_set_v5(m_mosq, m_settings.willTopic.toUtf8().constData(), 7,
-                                         "offline", m_willQos, true, properties);
+    mosquitto_property *properties
+            = toProperties(will.properties ? will.properties() : QList<UserProperty>());
+    const int rc = mosquitto_will_set_v5(m_mosq, will.topic.toUtf8().constData(),
+                                         int(will.payload.size()), will.payload.constData(),
+                                         m_willQos, true, properties);
     if (rc != MOSQ_ERR_SUCCESS)
         mosquitto_property_free_all(&properties);
     return rc;
@@ -406,7 +419,7 @@ void MqttClient::answered(int rc, const mosquitto_property *properties)
         printMessage(tr("the broker %1 allows QoS 0 only; publishing and subscribing at QoS 0")
                              .arg(address()));
     m_qos = qos;
-    if (m_firstConnected >= 0 && !m_settings.willTopic.isEmpty())
+    if (m_everConnected && !m_settings.will.topic.isEmpty() && m_settings.will.takenBy)
         checkSession();
     else
         becomeConnected();
@@ -415,8 +428,7 @@ void MqttClient::answered(int rc, const mosquitto_property *properties)
 void MqttClient::becomeConnected()
 {
     m_state = State::Connected;
-    if (m_firstConnected < 0)
-        m_firstConnected = QDateTime::currentMSecsSinceEpoch();
+    m_everConnected = true;
     m_unacknowledged = 0;
     m_retryDelayMs = m_settings.firstRetryMs;
     m_reported.clear();
@@ -427,25 +439,22 @@ void MqttClient::becomeConnected()
 }
 
 // A broker that does not send "session taken over" (mosquitto 2.0.11 just
-// closes the connection) leaves one sign of another client with our id:
-// while we were away, the availability on our will topic was published by
-// another process, as its "online" or as its will when we took the session
-// back just now. The retained message comes right after the SUBSCRIBE's
-// acknowledgement, and before that of the UNSUBSCRIBE that follows it.
-// Only a reconnection is checked, and only what was published after this
-// process first connected counts: a broker may well keep what an earlier
-// run of the bridge left, even across a restart from an older database.
+// closes the connection) may leave a sign of another client with our id on
+// our will topic, which the will's owner reads (Will::takenBy). The
+// retained message comes right after the SUBSCRIBE's acknowledgement, and
+// before that of the UNSUBSCRIBE that follows it. Only a reconnection is
+// checked.
 void MqttClient::checkSession()
 {
     m_state = State::CheckingSession;
     m_otherInstance = false;
-    const QByteArray topic = m_settings.willTopic.toUtf8();
+    const QByteArray topic = m_settings.will.topic.toUtf8();
     int rc = mosquitto_subscribe(m_mosq, nullptr, topic.constData(), 0);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_unsubscribe(m_mosq, &m_checkMid, topic.constData());
     if (rc != MOSQ_ERR_SUCCESS) {
         m_checkMid = -1;
-        actOnResult(MqttStep::Request, rc, tr("cannot read %1").arg(m_settings.willTopic));
+        actOnResult(MqttStep::Request, rc, tr("cannot read %1").arg(m_settings.will.topic));
         // What a request that failed leaves: a connection without the check.
         if (m_state == State::CheckingSession)
             becomeConnected();
@@ -514,50 +523,17 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
                         .arg(limit)));
         return;
     }
-    QList<UserProperty> userProperties;
-    char *name = nullptr;
-    char *value = nullptr;
-    const mosquitto_property *property = mosquitto_property_read_string_pair(
-            properties, MQTT_PROP_USER_PROPERTY, &name, &value, false);
-    while (property) {
-        userProperties.append({ QByteArray(name), QByteArray(value) });
-        free(name);
-        free(value);
-        property = mosquitto_property_read_string_pair(property, MQTT_PROP_USER_PROPERTY, &name,
-                                                       &value, true);
-    }
     emit client->message(
             QString::fromUtf8(message->topic),
             QByteArray(static_cast<const char *>(message->payload), message->payloadlen),
-            message->retain, userProperties);
+            message->retain, userProperties(properties));
 }
 
-// Another process's availability counts when it was published after we
-// first connected; one without the time of publication comes from a bridge
-// that did not give it, which is older.
 void MqttClient::sessionCheckMessage(const mosquitto_message *message,
                                      const mosquitto_property *properties)
 {
-    if (m_settings.willTopic != QString::fromUtf8(message->topic))
-        return;
-    QByteArray instance;
-    qint64 published = -1;
-    bool skipFirst = false;
-    for (const mosquitto_property *property = properties;; skipFirst = true) {
-        char *name = nullptr;
-        char *value = nullptr;
-        property = mosquitto_property_read_string_pair(property, MQTT_PROP_USER_PROPERTY, &name,
-                                                       &value, skipFirst);
-        if (!property)
-            break;
-        if (qstrcmp(name, instanceProperty) == 0)
-            instance = value;
-        else if (qstrcmp(name, publishedProperty) == 0)
-            published = QByteArray(value).toLongLong();
-        free(name);
-        free(value);
-    }
-    if (!instance.isEmpty() && instance != m_instance && published >= m_firstConnected)
+    if (m_settings.will.topic == QString::fromUtf8(message->topic)
+        && m_settings.will.takenBy(userProperties(properties)))
         m_otherInstance = true;
 }
 
@@ -579,20 +555,11 @@ void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
 }
 
 void MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain,
-                         const UserProperty &property)
+                         const QList<UserProperty> &userProperties)
 {
     if (m_state != State::Connected)
         return;
-    mosquitto_property *properties = nullptr;
-    if (topic == m_settings.willTopic) {
-        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, instanceProperty,
-                                           m_instance.constData());
-        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, publishedProperty,
-                                           now().constData());
-    }
-    if (!property.first.isEmpty())
-        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY,
-                                           property.first.constData(), property.second.constData());
+    mosquitto_property *properties = toProperties(userProperties);
     // Counted first: at QoS 0 the library may report it sent before it returns.
     ++m_unacknowledged;
     const int rc = mosquitto_publish_v5(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),

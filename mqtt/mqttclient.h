@@ -13,11 +13,28 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <mosquitto.h>
 
 class QSocketNotifier;
 
 namespace OrvaMqtt {
+
+// A user property of MQTT 5: name and value.
+using UserProperty = QPair<QByteArray, QByteArray>;
+
+// What the broker publishes, retained, for us when the connection is lost.
+struct Will
+{
+    QString topic; // empty: no will
+    QByteArray payload;
+    // Its user properties, asked for before each attempt to connect.
+    std::function<QList<UserProperty>()> properties;
+    // Asked on each reconnection, before the client counts as connected,
+    // of the message retained on the will's topic: whether it shows that
+    // another client took our session meanwhile. Unset: nothing is read.
+    std::function<bool(const QList<UserProperty> &)> takenBy;
+};
 
 struct BrokerSettings
 {
@@ -30,17 +47,12 @@ struct BrokerSettings
     QString username;
     QByteArray password;
     QString clientId;
-    // "offline" is published there when the connection is lost; empty: no
-    // will, and no check of who held the session meanwhile.
-    QString willTopic;
+    Will will;
     int firstRetryMs = 1000; // the first wait to reconnect; it doubles up to 30 s
     // The largest payload the client takes; the broker drops larger
     // publishes instead of handing them over. 0: no limit of ours.
     int maxPayloadSize = 0;
 };
-
-// A user property of MQTT 5: name and value.
-using UserProperty = QPair<QByteArray, QByteArray>;
 
 // Where a code that libmosquitto or the broker gives comes from: the same
 // number means one thing from a request and another from the socket.
@@ -81,10 +93,10 @@ public:
     bool setUp(QString *error);
     void start();
     bool isConnected() const { return m_state == State::Connected; }
-    // `property`, if named: a user property (name, value) the message
-    // carries, so that whoever reads it knows where it comes from.
+    // `properties`: what the message carries beside its payload, so that
+    // whoever reads it knows where it comes from.
     void publish(const QString &topic, const QByteArray &payload, bool retain,
-                 const UserProperty &property = {});
+                 const QList<UserProperty> &properties = {});
     void subscribe(const QString &pattern);
     void unsubscribe(const QString &pattern);
     // Sends what is queued and a DISCONNECT, so the broker keeps the will.
@@ -154,10 +166,9 @@ private:
     int m_willQos = 1;
     int m_unacknowledged
             = 0; // publishes the broker has not acknowledged or, at QoS 0, not been sent
-    QByteArray m_instance; // marks what this process publishes on the will topic
-    qint64 m_firstConnected = -1; // ms since the epoch; -1: never connected
+    bool m_everConnected = false; // only a reconnection checks the session
     int m_checkMid = -1; // the session check's UNSUBSCRIBE
-    bool m_otherInstance = false; // the check saw a newer process's availability
+    bool m_otherInstance = false; // the check found the session taken
     QString m_reported; // the failure last printed; empty while connected
     QStringList m_causes; // what the library logged since the attempt began
     QSet<QString> m_failedRequests; // told once per connection

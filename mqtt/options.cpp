@@ -338,8 +338,9 @@ std::optional<ExitStatus> readTopics(const QCommandLineParser &parser, const Top
         || !validTopicPart(options->discoveryPrefix, true))
         return usageError(Texts::tr("topic prefixes must be topic levels without + or #"));
     options->host = machineClientId();
-    settings.willTopic = QStringLiteral("%1/bridge/%2/availability")
-                                 .arg(options->topicPrefix, settings.clientId);
+    settings.will.topic = QStringLiteral("%1/bridge/%2/availability")
+                                  .arg(options->topicPrefix, settings.clientId);
+    settings.will.payload = QByteArrayLiteral("offline");
     return std::nullopt;
 }
 

@@ -23,6 +23,7 @@
 #include "portmatch.h"
 #include "sweepplan.h"
 #include "savepacing.h"
+#include "sessionmark.h"
 
 #include <mqtt_protocol.h>
 
@@ -212,6 +213,8 @@ private slots:
     void recordedBridgeConfigs();
     void sortFailure_data();
     void sortFailure();
+    void sessionMark_data();
+    void sessionMark();
     void quoted_data();
     void quoted();
     void controllerIds_data();
@@ -1189,6 +1192,41 @@ void tst_MqttUnits::sortFailure()
     QFETCH(int, code);
     QFETCH(MqttFailure, failure);
     QCOMPARE(OrvaMqtt::sortFailure(step, code), failure);
+}
+
+void tst_MqttUnits::sessionMark_data()
+{
+    QTest::addColumn<qint64>("connectedAt"); // -1: never connected
+    QTest::addColumn<QList<UserProperty>>("properties"); // of the message read back
+    QTest::addColumn<bool>("taken");
+    const SessionMark ours("ours");
+    const SessionMark other("other");
+    QTest::newRow("our own availability") << qint64(1000) << ours.stamp(2000) << false;
+    QTest::newRow("another process's, since we connected")
+            << qint64(1000) << other.stamp(2000) << true;
+    QTest::newRow("another's, the moment we connected")
+            << qint64(1000) << other.stamp(1000) << true;
+    QTest::newRow("an earlier run's, kept by the broker")
+            << qint64(1000) << other.stamp(999) << false;
+    QTest::newRow("an older bridge's, without its time")
+            << qint64(1000) << other.stamp(2000).mid(0, 1) << false;
+    QTest::newRow("no marks at all") << qint64(1000) << QList<UserProperty>() << false;
+    QTest::newRow("before any connection") << qint64(-1) << other.stamp(2000) << false;
+}
+
+// What tells, on a reconnection, that another client with our id took the
+// session while we were away.
+void tst_MqttUnits::sessionMark()
+{
+    QFETCH(qint64, connectedAt);
+    QFETCH(QList<UserProperty>, properties);
+    QFETCH(bool, taken);
+    SessionMark mark("ours");
+    if (connectedAt >= 0) {
+        mark.connected(connectedAt);
+        mark.connected(connectedAt + 5000); // a reconnection: the first one counts
+    }
+    QCOMPARE(mark.takenBy(properties), taken);
 }
 
 void tst_MqttUnits::quoted_data()
