@@ -114,7 +114,7 @@ bool Bridge::start(QString *error)
 void Bridge::stop()
 {
     m_stopping = true;
-    finishLinks();
+    finishControllers();
     for (BridgedController *controller : std::as_const(m_controllers)) {
         if (!withholds(controller))
             m_client.publish(topic(controller->id(), "availability"), "offline", true,
@@ -128,7 +128,7 @@ void Bridge::stop()
 
 // Waits, in an event loop of its own, for the last exchanges, each bounded
 // by the exchange's time-outs.
-void Bridge::finishLinks()
+void Bridge::finishControllers()
 {
     QEventLoop loop;
     int running = int(m_controllers.size());

@@ -74,7 +74,7 @@ private:
     QStringList portsOf(const PortOption &option, const QList<QSerialPortInfo> &infos) const;
     void forget(BridgedController *controller);
     void empty(const QString &id, const QStringList &configs);
-    void finishLinks();
+    void finishControllers();
     QString recordTopic() const;
     void endSweep();
     QStringList givenPorts() const;
