@@ -19,8 +19,8 @@
 
 namespace Orva {
 
-// How a command on a controller ended; each program says what that means
-// for its exit status.
+// How a command on a controller ended: orva-cli makes it its exit status,
+// the bridge whether the controller is online.
 enum class Outcome {
     Done,
     NoAnswer, // time-out, or a configuration reply too short
