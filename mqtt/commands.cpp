@@ -152,6 +152,16 @@ bool parseMember(const QString &key, const QJsonValue &value, SetMessage *comman
     return false;
 }
 
+// The value `changes` give `field`, else `otherwise`.
+int valueOf(const Assignments &changes, Field field, int otherwise)
+{
+    for (const Assignment &change : changes) {
+        if (change.field == field)
+            return change.value;
+    }
+    return otherwise;
+}
+
 } // namespace
 
 bool parseSetMessage(const QByteArray &payload, SetMessage *command, QString *error)
@@ -197,30 +207,29 @@ bool parseSetMessage(const QByteArray &payload, SetMessage *command, QString *er
     return true;
 }
 
+// The light's fields come after the configuration's and win over them;
+// "ON" and "OFF" then act on the brightness the others leave.
 Assignments resolve(const SetMessage &command, const Config &expected, int *remembered)
 {
-    Assignments changes = command.config;
-    Config config = expected;
-    apply(changes, &config);
+    Assignments changes;
+    merge(&changes, command.config);
     if (command.effect >= 0)
-        changes.append({ Field::Program, command.effect });
+        merge(&changes, { { Field::Program, command.effect } });
     else if (command.color >= 0)
-        changes.append({ Field::Program, fixedColorProgram });
+        merge(&changes, { { Field::Program, fixedColorProgram } });
     if (command.color >= 0)
-        changes.append({ Field::Color, command.color });
+        merge(&changes, { { Field::Color, command.color } });
     if (command.brightness >= 0)
-        changes.append({ Field::Brightness, command.brightness });
-    apply(changes, &config);
+        merge(&changes, { { Field::Brightness, command.brightness } });
+    const int brightness = valueOf(changes, Field::Brightness, expected.brightness);
     if (command.on == 0) {
-        if (config.brightness > 0)
-            *remembered = config.brightness;
-        changes.append({ Field::Brightness, 0 });
-    } else if (command.on == 1 && command.brightness < 0 && config.brightness == 0) {
-        changes.append({ Field::Brightness, *remembered > 0 ? *remembered : 255 });
+        if (brightness > 0)
+            *remembered = brightness;
+        merge(&changes, { { Field::Brightness, 0 } });
+    } else if (command.on == 1 && command.brightness < 0 && brightness == 0) {
+        merge(&changes, { { Field::Brightness, *remembered > 0 ? *remembered : 255 } });
     }
-    Assignments merged;
-    merge(&merged, changes);
-    return merged;
+    return changes;
 }
 
 void merge(Assignments *into, const Assignments &more)

@@ -400,6 +400,15 @@ void tst_MqttUnits::resolve_data()
     QTest::newRow("effect wins over colour")
             << QByteArray(R"({"effect":"fire","color":{"r":1,"g":2,"b":3}})") << "0510203080 0A013C"
             << -1 << "0B01020380 0A013C" << -1;
+    QTest::newRow("off remembers the brightness it comes with")
+            << QByteArray(R"({"state":"OFF","brightness":100})") << "0510203080 0A013C" << -1
+            << "0510203000 0A013C" << 100;
+    QTest::newRow("the light's brightness wins over the configuration's")
+            << QByteArray(R"({"config":{"brightness":50},"brightness":70})") << "0510203080 0A013C"
+            << -1 << "0510203046 0A013C" << -1;
+    QTest::newRow("on after a configuration that darkens brings back")
+            << QByteArray(R"({"state":"ON","config":{"brightness":0}})") << "0510203080 0A013C"
+            << 0x40 << "0510203040 0A013C" << 0x40;
 }
 
 // What a command changes on a controller, on top of what it will hold.
