@@ -295,7 +295,9 @@ else
     cat "$tmp/cpack.log"
     fail "cpack -G DEB"
 fi
-deb=$tmp/package/orva-setup_${version}_$(dpkg --print-architecture).deb
+# Named for the architecture the build is for, which in a cross build is not
+# this machine's: packaging/CMakeLists.txt keeps it in the cache.
+deb=$tmp/package/orva-setup_${version}_$(cache_value ORVA_PACKAGE_ARCHITECTURE).deb
 if [ -f "$deb" ]; then
     pass "package file $(basename "$deb")"
     # Files and symlinks, with the link targets; directories left out.
