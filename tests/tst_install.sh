@@ -237,8 +237,12 @@ check "the unit runs as a dynamic user in the dialout group" \
 check "the unit is a notify service whose main process may notify" \
     test "$(unit_key Type) $(unit_key NotifyAccess)" = "notify main"
 check "the unit has a watchdog" test -n "$(unit_key WatchdogSec)"
-check "the unit does not restart a bridge whose client id another took (exit 5)" \
-    grep -qw 5 <<<"$(unit_key RestartPreventExitStatus)"
+# The statuses that come back however often the bridge starts again: a
+# usage error (2), a session another client took (5), a broker's refusal
+# (6). tst_mqttservice::restartPolicy holds the unit to the exit table.
+prevented=$(unit_key RestartPreventExitStatus | tr ' ' '\n' | sort -n | xargs)
+check "the unit restarts no bridge after a final failure (2 5 6), and only then" \
+    test "$prevented" = "2 5 6"
 check "the default options show the by-id and by-path globs" \
     grep -qF -- "--port '/dev/serial/by-id/*' --port '/dev/serial/by-path/*'" \
     "$root/etc/default/orva-mqtt"
