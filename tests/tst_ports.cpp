@@ -19,6 +19,33 @@ using namespace Orva;
 
 Q_DECLARE_METATYPE(Orva::SerialPortList)
 
+namespace {
+
+// A pseudo-terminal of the test's own: nobody else can hold its other side,
+// so whatever holds `path` is what the test made hold it. The master side
+// closes with the fixture, however the test ends.
+struct OwnTerminal
+{
+    OwnTerminal()
+        : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            path = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~OwnTerminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    OwnTerminal(const OwnTerminal &) = delete;
+    OwnTerminal &operator=(const OwnTerminal &) = delete;
+
+    int master;
+    QString path; // empty: no terminal
+};
+
+} // namespace
+
 // The port list offered to the user, and the advice given when a port does not open.
 class tst_Ports : public QObject
 {
@@ -292,9 +319,9 @@ void tst_Ports::portHolder()
 {
     QFETCH(QString, mode);
     QFETCH(bool, throughLink);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    const QString path = QString::fromLocal8Bit(::ptsname(master));
+    const OwnTerminal terminal;
+    QVERIFY(!terminal.path.isEmpty());
+    const QString &path = terminal.path;
     QTemporaryDir links;
     const QString location = throughLink ? links.filePath("ttyORVA") : path;
     if (throughLink)
@@ -310,7 +337,6 @@ void tst_Ports::portHolder()
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
     QCOMPARE(Orva::portHolder(location).pid, qint64(0));
-    ::close(master);
 }
 
 void tst_Ports::lockLeftBehind_data()
@@ -332,14 +358,15 @@ void tst_Ports::lockLeftBehind()
     QFETCH(QString, program);
     QFETCH(bool, upgraded);
     QFETCH(bool, held);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    const QString path = QString::fromLocal8Bit(::ptsname(master));
+    const OwnTerminal terminal;
+    QVERIFY(!terminal.path.isEmpty());
     // Nobody else can hold the new terminal: a lock of its name is stale.
-    QFile lock("/var/lock/LCK.." + path.mid(5).replace('/', '_'));
+    QFile lock("/var/lock/LCK.." + terminal.path.mid(5).replace('/', '_'));
     if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate))
         QSKIP("no lock file can be written where the toolkit writes them");
-    QTemporaryDir bin;
+    const auto removeLock = qScopeGuard([&lock] { lock.remove(); });
+    // Beside the test, where programs may run (a /tmp may be noexec).
+    QTemporaryDir bin(QCoreApplication::applicationDirPath() + "/lockLeftBehind-XXXXXX");
     const QString executable = bin.filePath("orva-mqtt");
     QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), executable));
     QProcess other;
@@ -350,11 +377,10 @@ void tst_Ports::lockLeftBehind()
 
     lock.write(QString("%1\n%2\nhost\n").arg(other.processId(), 10).arg(program).toUtf8());
     lock.close();
-    const Orva::PortHolder found = Orva::portHolder(path);
-    lock.remove();
-    QCOMPARE(found.pid, held ? other.processId() : qint64(0));
+    const qint64 pid = other.processId();
+    const Orva::PortHolder found = Orva::portHolder(terminal.path);
     QVERIFY(stopChild(other));
-    ::close(master);
+    QCOMPARE(found.pid, held ? pid : qint64(0));
 }
 
 namespace {
@@ -416,11 +442,10 @@ void tst_Ports::patternTakes()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString port = directory.filePath("port");
-    int master = -1;
+    const OwnTerminal terminal;
     if (kind == "pty") {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
-        target = QString::fromLocal8Bit(::ptsname(master));
+        QVERIFY(!terminal.path.isEmpty());
+        target = terminal.path;
     }
     if (kind == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(port).constData(), 0600), 0);
@@ -435,8 +460,6 @@ void tst_Ports::patternTakes()
     QCOMPARE(Orva::matchingPorts(directory.filePath("*")), taken);
     QCOMPARE(Orva::matchingPorts(directory.filePath("p?rt")), taken);
     QCOMPARE(Orva::matchingPorts(port), byPath ? QStringList{ port } : QStringList());
-    if (master >= 0)
-        ::close(master);
 }
 
 void tst_Ports::listedSerialTerminal_data()
